@@ -1,0 +1,64 @@
+# The plug-in: one shared code target, wrapped as VST3, LV2 and Standalone. Tools and tests
+# link the same target through vantorel_use_shared_code().
+
+juce_add_plugin(Vantorel
+    PRODUCT_NAME "${VANTOREL_PRODUCT_NAME}"
+    COMPANY_NAME "${VANTOREL_COMPANY_NAME}"
+    BUNDLE_ID "${VANTOREL_BUNDLE_ID}"
+    VERSION "${VANTOREL_VERSION}"
+    PLUGIN_MANUFACTURER_CODE "${VANTOREL_MANUFACTURER_CODE}"
+    PLUGIN_CODE "${VANTOREL_PLUGIN_CODE}"
+    FORMATS VST3 LV2 Standalone
+    LV2URI "${VANTOREL_LV2_URI}"
+    VST3_CATEGORIES Fx Dynamics
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT FALSE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    COPY_PLUGIN_AFTER_BUILD FALSE)
+
+set(VANTOREL_SOURCES
+    src/PluginProcessor.cpp
+    src/ProgramSet.cpp
+    src/StateBlob.cpp)
+
+target_sources(Vantorel PRIVATE ${VANTOREL_SOURCES})
+target_include_directories(Vantorel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
+
+# Our own code is warning-free; the framework's sources keep their own flags.
+set_source_files_properties(${VANTOREL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")
+
+target_compile_definitions(Vantorel
+    PUBLIC
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_USE_OGGVORBIS=0
+        JUCE_USE_FLAC=0
+        JUCE_USE_MP3AUDIOFORMAT=0
+        JUCE_USE_LAME_AUDIO_FORMAT=0
+        JUCE_USE_WINDOWS_MEDIA_FORMAT=0
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        VANTOREL_VERSION_TEXT="${VANTOREL_VERSION}"
+        VANTOREL_VENDOR_HOST="${VANTOREL_VENDOR_HOST}")
+
+target_link_libraries(Vantorel
+    PRIVATE
+        juce::juce_audio_utils
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_warning_flags)
+
+# The LV2 wrapper does not receive LV2URI from juce_add_plugin in this JUCE version.
+target_compile_definitions(Vantorel_LV2 PRIVATE JucePlugin_LV2URI="${VANTOREL_LV2_URI}")
+
+function(vantorel_use_shared_code target)
+    target_link_libraries(${target} PRIVATE Vantorel)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:Vantorel,INCLUDE_DIRECTORIES>)
+    target_compile_options(${target} PRIVATE -Werror $<TARGET_PROPERTY:Vantorel,INTERFACE_COMPILE_OPTIONS>)
+endfunction()

@@ -1,0 +1,252 @@
+#include "PluginProcessor.h"
+
+#include "PluginEditor.h"
+#include "ProgramSet.h"
+#include "StateBlob.h"
+#include "engine/CompressorEngine.h"
+
+namespace
+{
+template <typename Param>
+Param& registered (juce::AudioProcessor& processor, Param* param)
+{
+    processor.addParameter (param);
+    return *param;
+}
+
+/** A 0..1 float on a 0.001 grid. The short constructor fixes two decimals for host text. */
+juce::AudioParameterFloat& addFloat (juce::AudioProcessor& processor, const juce::String& id, const juce::String& name, float defaultValue)
+{
+    auto* param = new juce::AudioParameterFloat (juce::ParameterID { id, 1 }, name, 0.0f, 1.0f, defaultValue);
+    param->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f);
+    return registered (processor, param);
+}
+
+/** The switch's raw value decides, so a host value of 0.499 is off and 0.5 is on. */
+bool isOn (const juce::AudioProcessorParameter& enable) { return enable.getValue() >= 0.5f; }
+
+std::array<juce::AudioParameterFloat*, vantorel::numPins> addPins (juce::AudioProcessor& processor)
+{
+    static constexpr std::array<float, vantorel::numPins> defaults { 0.0f, 0.111f, 0.222f, 0.333f, 0.444f,
+                                                                     0.555f, 0.667f, 0.778f, 0.889f, 0.889f };
+    std::array<juce::AudioParameterFloat*, vantorel::numPins> pins {};
+    for (int k = 1; k <= vantorel::numPins; ++k)
+    {
+        const auto id = juce::String ("dbPin_") + juce::String (k).paddedLeft ('0', 2);
+        const auto name = juce::String ((int) vantorel::pinPositionDb (k)) + "dB";
+        pins[(size_t) k - 1] = &addFloat (processor, id, name, defaults[(size_t) k - 1]);
+    }
+    return pins;
+}
+} // namespace
+
+VantorelAudioProcessor::VantorelAudioProcessor()
+    : AudioProcessor (BusesProperties()
+                          .withInput ("Input", juce::AudioChannelSet::stereo(), true)
+                          .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      enableParam (registered (*this, new juce::AudioParameterBool (juce::ParameterID { "dbEnable", 1 }, "Enable", true))),
+      inputParam (addFloat (*this, "dbInput", "Input", 0.5f)),
+      shapeParam (addFloat (*this, "dbShape", "Shape", 0.64f)),
+      attackParam (addFloat (*this, "dbAttack", "Attack", 0.0f)),
+      releaseParam (addFloat (*this, "dbRelease", "Release", 0.1f)),
+      outputParam (addFloat (*this, "dbOutput", "Output", 0.63f)),
+      pinParams (addPins (*this)),
+      compressorState (std::make_unique<vantorel::CompressorState>())
+{
+    for (auto& flag : pinActive)
+        flag.store (false, std::memory_order_relaxed);
+    // Pin 3 is lit until audio arrives, so a fresh editor never looks dead.
+    pinActive[2].store (true, std::memory_order_relaxed);
+
+    programSet = std::make_unique<ProgramSet> (*this, 0);
+    programSet->ChangeProgram (0, false);
+}
+
+VantorelAudioProcessor::~VantorelAudioProcessor()
+{
+    programSet.reset();
+    compressorState.reset();
+}
+
+const juce::String VantorelAudioProcessor::getName() const { return "Vantorel"; }
+
+// The engine takes the sample rate at every block and keeps its running values across starts.
+void VantorelAudioProcessor::prepareToPlay (double, int) {}
+void VantorelAudioProcessor::releaseResources() {}
+
+bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+{
+    const auto out = layouts.outputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainOutputChannelSet();
+    if (out != juce::AudioChannelSet::mono() && out != juce::AudioChannelSet::stereo())
+        return false;
+
+    const auto in = layouts.inputBuses.isEmpty() ? juce::AudioChannelSet() : layouts.getMainInputChannelSet();
+    return in == out;
+}
+
+std::array<juce::AudioParameterFloat*, 15> VantorelAudioProcessor::floatParams() const noexcept
+{
+    std::array<juce::AudioParameterFloat*, 15> params { &inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam };
+    std::copy (pinParams.begin(), pinParams.end(), params.begin() + 5);
+    return params;
+}
+
+void VantorelAudioProcessor::writeParameter (juce::RangedAudioParameter& param, float plainValue)
+{
+    const auto normalised = param.convertTo0to1 (plainValue);
+    param.setValue (normalised);
+    param.sendValueChangedMessageToListeners (normalised);
+}
+
+//==============================================================================
+void VantorelAudioProcessor::publishActivePins (int count) noexcept
+{
+    for (int i = 0; i < numPins; ++i)
+        pinActive[(size_t) i].store (i < count, std::memory_order_relaxed);
+}
+
+template <typename Sample>
+bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, int& numViewChannels)
+{
+    const auto totalIn = getTotalNumInputChannels();
+    const auto totalOut = getTotalNumOutputChannels();
+    const auto numFrames = buffer.getNumSamples();
+
+    for (int ch = totalIn; ch < std::min (totalOut, buffer.getNumChannels()); ++ch)
+        buffer.clear (ch, 0, numFrames);
+
+    if (! isOn (enableParam))
+    {
+        publishActivePins (0);
+        return false;
+    }
+
+    numViewChannels = (totalIn > 1 && totalOut > 1) ? 2 : 1;
+    return numFrames > 0 && getMainBusNumInputChannels() > 0 && buffer.getNumChannels() >= numViewChannels;
+}
+
+template <typename Sample>
+void VantorelAudioProcessor::runEngine (Sample* left, Sample* right, int numFrames)
+{
+    const auto readKnobs = [this] (vantorel::KnobValues& knobs)
+    {
+        knobs.input = inputParam.get();
+        knobs.shape = shapeParam.get();
+        knobs.attack = attackParam.get();
+        knobs.release = releaseParam.get();
+        knobs.output = outputParam.get();
+        for (size_t i = 0; i < knobs.pins.size(); ++i)
+            knobs.pins[i] = pinParams[i]->get();
+    };
+
+    const auto sampleRate = getSampleRate();
+    int activePins = 0;
+
+    if constexpr (std::is_same_v<Sample, double>)
+    {
+        activePins = vantorel::processFrames (*compressorState, readKnobs, sampleRate, left, right, numFrames);
+    }
+    else
+    {
+        // Hosts mostly send single precision: convert through fixed scratch space, a chunk at a
+        // time, so the audio thread never allocates. The result equals one pass over the block.
+        for (int start = 0; start < numFrames; start += scratchFrames)
+        {
+            const int n = std::min (scratchFrames, numFrames - start);
+            auto* l = scratch[0].data();
+            auto* r = right != nullptr ? scratch[1].data() : nullptr;
+            std::copy (left + start, left + start + n, l);
+            if (r != nullptr)
+                std::copy (right + start, right + start + n, r);
+
+            activePins = vantorel::processFrames (*compressorState, readKnobs, sampleRate, l, r, n);
+
+            std::transform (l, l + n, left + start, [] (double v) { return (float) v; });
+            if (r != nullptr)
+                std::transform (r, r + n, right + start, [] (double v) { return (float) v; });
+        }
+    }
+
+    publishActivePins (activePins);
+}
+
+void VantorelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
+{
+    int viewChannels = 0;
+    if (prepareBlock (buffer, viewChannels))
+        runEngine (buffer.getWritePointer (0), viewChannels > 1 ? buffer.getWritePointer (1) : nullptr, buffer.getNumSamples());
+}
+
+void VantorelAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    int viewChannels = 0;
+    if (prepareBlock (buffer, viewChannels))
+        runEngine (buffer.getWritePointer (0), viewChannels > 1 ? buffer.getWritePointer (1) : nullptr, buffer.getNumSamples());
+}
+
+//==============================================================================
+double VantorelAudioProcessor::getTailLengthSeconds() const { return 0.0; }
+bool VantorelAudioProcessor::acceptsMidi() const { return false; }
+bool VantorelAudioProcessor::producesMidi() const { return false; }
+bool VantorelAudioProcessor::isMidiEffect() const { return false; }
+
+bool VantorelAudioProcessor::hasEditor() const { return true; }
+juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor() { return new VantorelAudioProcessorEditor (*this); }
+
+//==============================================================================
+int VantorelAudioProcessor::getNumPrograms() { return ProgramSet::numPrograms; }
+int VantorelAudioProcessor::getCurrentProgram() { return programSet->getCurrentProgram(); }
+
+void VantorelAudioProcessor::setCurrentProgram (int index)
+{
+    if (index == lastSelectedProgram.load (std::memory_order_relaxed))
+        return;
+    programSet->ChangeProgram (index, false);
+    lastSelectedProgram.store (index, std::memory_order_relaxed);
+}
+
+const juce::String VantorelAudioProcessor::getProgramName (int index) { return ProgramSet::getProgramName (index); }
+
+// Factory programs are fixed.
+void VantorelAudioProcessor::changeProgramName (int, const juce::String&) {}
+
+//==============================================================================
+void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    StateBlob::Values values;
+    values.enabled = isOn (enableParam);
+    const auto params = floatParams();
+    for (size_t i = 0; i < params.size(); ++i)
+        values.floats[i] = params[i]->get();
+    StateBlob::write (values, destData);
+}
+
+void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto request = StateBlob::read (data, sizeInBytes);
+    if (! request.has_value())
+        return;
+
+    const bool wasOn = isOn (enableParam);
+    const double enable = request->enable.value_or (wasOn ? 1.0 : 0.0);
+    const bool on = enable != 0.0; // NaN counts as on
+    if (on != wasOn)
+    {
+        const float value = on ? 1.0f : 0.0f;
+        static_cast<juce::AudioProcessorParameter&> (enableParam).setValue (value);
+        enableParam.sendValueChangedMessageToListeners (value);
+    }
+
+    const auto params = floatParams();
+    for (size_t i = 0; i < params.size(); ++i)
+    {
+        const auto current = (double) params[i]->get();
+        auto wanted = request->floats[i].value_or (current);
+        if (std::isnan (wanted)) // a NaN would stick in the parameter and silence the output
+            wanted = current;
+        writeParameter (*params[i], (float) wanted);
+    }
+}
+
+//==============================================================================
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new VantorelAudioProcessor(); }

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "engine/CompressorState.h"
+#include "engine/EngineMath.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+
+class ProgramSet;
+
+/** The plug-in's audio processor: sixteen parameters, the compression engine, the factory
+    programs and the state blob. */
+class VantorelAudioProcessor : public juce::AudioProcessor
+{
+public:
+    static constexpr int numPins = vantorel::numPins;
+
+    VantorelAudioProcessor();
+    ~VantorelAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    void processBlock (juce::AudioBuffer<double>&, juce::MidiBuffer&) override;
+    bool supportsDoublePrecisionProcessing() const override { return true; }
+
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    bool isMidiEffect() const override;
+
+    bool hasEditor() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+
+    /** Whether pin `index` (0..9) was in the detected band after the last processed sample. */
+    bool isPinActive (int index) const noexcept { return pinActive[(size_t) index].load (std::memory_order_relaxed); }
+
+    juce::AudioParameterBool& enableParam;
+    juce::AudioParameterFloat& inputParam;
+    juce::AudioParameterFloat& shapeParam;
+    juce::AudioParameterFloat& attackParam;
+    juce::AudioParameterFloat& releaseParam;
+    juce::AudioParameterFloat& outputParam;
+    const std::array<juce::AudioParameterFloat*, numPins> pinParams;
+
+    /** The fifteen float parameters in state-blob and program order: knobs, then pins. */
+    std::array<juce::AudioParameterFloat*, 15> floatParams() const noexcept;
+
+    /** Writes a plain value the way the program itself does: snapped, clamped and notified. */
+    static void writeParameter (juce::RangedAudioParameter& param, float plainValue);
+
+    const ProgramSet& getProgramSet() const noexcept { return *programSet; }
+    int getLastSelectedProgram() const noexcept { return lastSelectedProgram.load (std::memory_order_relaxed); }
+
+private:
+    template <typename Sample>
+    bool prepareBlock (juce::AudioBuffer<Sample>& buffer, int& numViewChannels);
+
+    template <typename Sample>
+    void runEngine (Sample* left, Sample* right, int numFrames);
+
+    void publishActivePins (int count) noexcept;
+
+    // Written by the audio thread, read by painting: relaxed atomics avoid a data race at no cost.
+    std::array<std::atomic<bool>, numPins> pinActive;
+    std::unique_ptr<vantorel::CompressorState> compressorState;
+    std::unique_ptr<ProgramSet> programSet;
+    std::atomic<int> lastSelectedProgram { -1 };
+
+    // Conversion space for the single-precision entry, made before audio runs.
+    static constexpr int scratchFrames = 256;
+    std::array<std::array<double, scratchFrames>, 2> scratch {};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessor)
+};

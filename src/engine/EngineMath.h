@@ -1,0 +1,73 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+
+namespace vantorel
+{
+
+inline constexpr int numPins = 10;
+
+/** ln 10 exactly as the sound was tuned with. */
+inline constexpr double ln10 = 2.302585092994046;
+
+/** The fifteen plain 0..1 values the engine reads at every sample. */
+struct KnobValues
+{
+    float input = 0.5f;
+    float shape = 0.64f;
+    float attack = 0.0f;
+    float release = 0.1f;
+    float output = 0.63f;
+    std::array<float, numPins> pins {};
+};
+
+inline double dbToGain (double db) noexcept { return std::exp ((db / 20.0) * ln10); }
+inline double magnitudeToDb (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
+
+/** One-pole coefficient for a time constant; 0 for a sample rate of 0. */
+inline double timeCoeff (double ms, double sampleRate) noexcept
+{
+    return std::exp (-1000.0 / (ms * sampleRate));
+}
+
+/** Zero, subnormal, infinite and NaN values become 0.0. */
+inline double flushNonNormal (double x) noexcept { return std::isnormal (x) ? x : 0.0; }
+
+inline double gainDbFromValue (float v) noexcept { return 40.0 * (double) v - 20.0; }
+inline double shapeMsFromValue (float v) noexcept { return 70.0 * (1.0 - (double) v) + 15.0; }
+inline double attackMsFromValue (float v) noexcept { return 100.0 * (double) v + 0.001; }
+inline double releaseMsFromValue (float v) noexcept { return 300.0 * (double) v + 15.0; }
+inline double pinOutputDbFromValue (float v) noexcept { return 27.0 * (double) v - 30.0; }
+
+/** Input level at which pin k (1..10) stands. */
+inline constexpr double pinPositionDb (int k) noexcept { return -33.0 + 3.0 * k; }
+
+/** The band of input levels the detector is in, with its ceiling threshold and pin-gain target. */
+struct Segment
+{
+    int activePins;     ///< pins 1..activePins light up; 0 in the bottom band, 10 in the top one
+    double thresholdDb; ///< threshold of the ceiling stage
+    double targetDb;    ///< pin-gain target
+};
+
+inline Segment segmentFor (double levelDb, const std::array<float, numPins>& pins) noexcept
+{
+    if (! (levelDb >= -60.0))
+        return { 0, 0.0, 0.0 };
+
+    if (levelDb >= -3.0)
+    {
+        const auto top = pinOutputDbFromValue (pins[numPins - 1]);
+        return { numPins, top <= -4.0 ? top : 0.0, 0.0 };
+    }
+
+    int k = 1;
+    while (k < numPins && levelDb >= pinPositionDb (k))
+        ++k;
+
+    const auto threshold = pinOutputDbFromValue (pins[(size_t) (k - 1)]);
+    return { k, threshold, threshold - pinPositionDb (k) };
+}
+
+} // namespace vantorel
