@@ -11,7 +11,7 @@ inline constexpr int numPins = 10;
 /** ln 10 exactly as the sound was tuned with. */
 inline constexpr double ln10 = 2.302585092994046;
 
-/** The fifteen plain 0..1 values the engine reads at every sample. */
+/** The fifteen plain 0..1 values the engine reads at every sample; defaults as a new instance has them. */
 struct KnobValues
 {
     float input = 0.5f;
@@ -19,7 +19,7 @@ struct KnobValues
     float attack = 0.0f;
     float release = 0.1f;
     float output = 0.63f;
-    std::array<float, numPins> pins {};
+    std::array<float, numPins> pins { 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f };
 };
 
 inline double dbToGain (double db) noexcept { return std::exp ((db / 20.0) * ln10); }

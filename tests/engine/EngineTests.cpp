@@ -1,0 +1,231 @@
+// The kernel driven sample by sample, without a host.
+
+#include "ReferenceEngine.h"
+#include "engine/CompressorEngine.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+using vantorel::CompressorState;
+using vantorel::KnobValues;
+
+namespace
+{
+constexpr double rate = 48000.0;
+
+double toDb (double v) { return 20.0 * std::log10 (std::abs (v)); }
+
+struct SteadyRun
+{
+    CompressorState state;
+    KnobValues knobs;
+    int activePins = -1;
+    double left = 0.0, right = 0.0;
+
+    /** Feeds a constant value on both channels for `seconds` and keeps the last output. */
+    void constant (double value, double seconds = 2.0)
+    {
+        const int n = (int) (seconds * rate);
+        std::vector<double> l ((size_t) n, value), r ((size_t) n, value);
+        activePins = vantorel::processFrames (state, [this] (KnobValues& k) { k = knobs; }, rate, l.data(), r.data(), n);
+        left = l.back();
+        right = r.back();
+    }
+};
+
+struct SteadyCase
+{
+    const char* name;
+    double input;
+    float pin10;
+    double pinGainDb;
+    double reductionDb;
+    double outputDb;
+    int activePins;
+};
+
+class SteadyState : public testing::TestWithParam<SteadyCase>
+{
+};
+} // namespace
+
+// Settled responses to constant levels, at the default settings unless pin 10 says otherwise.
+TEST_P (SteadyState, SettlesAtTheDesignedLevels)
+{
+    const auto& c = GetParam();
+    SteadyRun run;
+    run.knobs.pins[9] = c.pin10;
+    run.constant (c.input);
+
+    EXPECT_NEAR (run.state.pinGainDb, c.pinGainDb, 0.0015);
+    EXPECT_NEAR (run.state.detectors[0].smoothDb, c.reductionDb, 0.0015);
+    EXPECT_NEAR (toDb (run.left), c.outputDb, 0.002);
+    EXPECT_EQ (run.left, run.right) << "linked stereo gives both channels one gain";
+    EXPECT_EQ (run.activePins, c.activePins);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Engine, SteadyState,
+    testing::Values (SteadyCase { "minus20dB_band5", 0.1, 0.889f, -0.012, 0.0, -14.812, 5 },
+                     SteadyCase { "minus12dB_knee", 0.25, 0.889f, 0.009, 0.105, -6.938, 7 },
+                     SteadyCase { "minus6dB_band9", 0.5, 0.889f, 0.003, 0.115, -0.933, 9 },
+                     SteadyCase { "minus3dB_band10", 0.7, 0.889f, -2.997, 0.081, -0.976, 10 },
+                     SteadyCase { "top_band", 0.8, 0.889f, 0.0, 4.018, -0.756, 10 },
+                     SteadyCase { "full_scale", 1.0, 0.889f, 0.0, 5.937, -0.737, 10 },
+                     SteadyCase { "band1_output_gain_only", 0.002, 0.889f, 0.0, 0.0, -48.78, 1 },
+                     SteadyCase { "pin10_high_lifts_threshold", 0.8, 1.0f, 0.0, 0.0, toDb (0.8) + 5.2, 10 }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (Engine, SilenceStaysSilentWithTheKneeResidueAndNoActivePin)
+{
+    SteadyRun run;
+    run.constant (0.0);
+    EXPECT_EQ (run.left, 0.0);
+    EXPECT_EQ (run.right, 0.0);
+    EXPECT_TRUE (std::isinf (run.state.levelDb) && run.state.levelDb < 0.0);
+    EXPECT_NEAR (run.state.detectors[0].smoothDb, 0.99 * 0.505 * 0.505 / 2.02, 1e-9);
+    EXPECT_EQ (run.activePins, 0);
+}
+
+TEST (Engine, MonoEqualsStereoWithEqualChannels)
+{
+    std::mt19937 rng (7);
+    std::normal_distribution<double> noise (0.0, 0.2);
+    std::vector<double> mono (20000), left (20000), right (20000);
+    for (size_t i = 0; i < mono.size(); ++i)
+        mono[i] = left[i] = right[i] = noise (rng) * (i < 10000 ? 0.1 : 1.0);
+
+    CompressorState monoState, stereoState;
+    const auto knobs = [] (KnobValues&) {};
+    const int monoPins = vantorel::processFrames (monoState, knobs, rate, mono.data(), nullptr, (int) mono.size());
+    const int stereoPins = vantorel::processFrames (stereoState, knobs, rate, left.data(), right.data(), (int) left.size());
+
+    EXPECT_EQ (mono, left);
+    EXPECT_EQ (left, right);
+    EXPECT_EQ (monoPins, stereoPins);
+    EXPECT_EQ (monoState.detectors[1].peakDb, 0.0) << "mono clears the second detector";
+}
+
+TEST (Engine, ParameterChangeActsAtTheNextSample)
+{
+    // Output gain steps from 0.63 to 1.0 at frame 1000: frame 999 is unaffected, 1000 is +14.8 dB louder.
+    std::vector<double> l (2000, 0.1), r (2000, 0.1), l2 (2000, 0.1), r2 (2000, 0.1);
+    CompressorState a, b;
+    int frame = 0;
+    vantorel::processFrames (a, [&frame] (KnobValues& k) { k.output = frame++ < 1000 ? 0.63f : 1.0f; }, rate, l.data(), r.data(), 2000);
+    vantorel::processFrames (b, [] (KnobValues&) {}, rate, l2.data(), r2.data(), 2000);
+
+    EXPECT_EQ (l[999], l2[999]);
+    EXPECT_NEAR (toDb (l[1000]) - toDb (l2[1000]), vantorel::gainDbFromValue (1.0f) - vantorel::gainDbFromValue (0.63f), 1e-9);
+}
+
+TEST (Engine, NonFiniteInputNeitherPoisonsTheStateNorOutlivesASecond)
+{
+    const double bad[] = { INFINITY, -INFINITY, NAN };
+    for (const double badValue : bad)
+    {
+        std::mt19937 rng (3);
+        std::uniform_real_distribution<double> dist (-0.5, 0.5);
+        std::vector<double> clean (96000), dirtyL, dirtyR;
+        for (auto& v : clean)
+            v = dist (rng);
+        dirtyL = clean;
+        dirtyR = clean;
+        dirtyL[1000] = badValue;
+        dirtyR[1001] = badValue;
+        auto cleanR = clean;
+
+        CompressorState cleanState, dirtyState;
+        vantorel::processFrames (cleanState, [] (KnobValues&) {}, rate, clean.data(), cleanR.data(), 96000);
+        vantorel::processFrames (dirtyState, [] (KnobValues&) {}, rate, dirtyL.data(), dirtyR.data(), 96000);
+
+        for (size_t i = 0; i < dirtyL.size(); ++i)
+            ASSERT_TRUE (std::isfinite (dirtyL[i]) && std::isfinite (dirtyR[i])) << "frame " << i << " after " << badValue;
+        EXPECT_TRUE (std::isfinite (dirtyState.pinGainDb));
+        for (size_t i = 49000; i < dirtyL.size(); ++i)
+            ASSERT_NEAR (dirtyL[i], clean[i], 1e-9) << "frame " << i << " after " << badValue;
+    }
+}
+
+TEST (Engine, ZeroSampleRateFollowsEveryTargetAtOnce)
+{
+    SteadyRun run;
+    std::vector<double> l (10, 0.25), r (10, 0.25);
+    vantorel::processFrames (run.state, [] (KnobValues&) {}, 0.0, l.data(), r.data(), 10);
+    EXPECT_EQ (run.state.attackCoeff, 0.0);
+    EXPECT_EQ (run.state.releaseCoeff, 0.0);
+    EXPECT_TRUE (std::isfinite (l.back()));
+    EXPECT_DOUBLE_EQ (run.state.levelDb, toDb (0.25));
+}
+
+// The production kernel against the literal algorithm: random signals and automation of every
+// knob and pin at random frames, mono and stereo, several sample rates and block sizes.
+TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
+{
+    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    std::mt19937 rng (2024);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+
+    for (int trial = 0; trial < 20; ++trial)
+    {
+        const bool stereo = trial % 2 == 0;
+        const double sampleRate = rates[(size_t) trial % std::size (rates)];
+        const int numFrames = 40000;
+
+        std::vector<double> l ((size_t) numFrames), r ((size_t) numFrames);
+        double level = 0.1;
+        for (int i = 0; i < numFrames; ++i)
+        {
+            if (i % 4000 == 0)
+                level = std::pow (10.0, (-70.0 + 75.0 * unit (rng)) / 20.0);
+            l[(size_t) i] = level * (2.0 * unit (rng) - 1.0);
+            r[(size_t) i] = level * (2.0 * unit (rng) - 1.0);
+            if (unit (rng) < 0.002)
+                l[(size_t) i] = 0.0;
+        }
+        auto refL = l, refR = r;
+
+        // Pre-draw the automation so both engines see the same value at every frame.
+        std::vector<KnobValues> knobs ((size_t) numFrames);
+        KnobValues current;
+        for (auto& k : knobs)
+        {
+            if (unit (rng) < 0.001)
+            {
+                current.input = (float) unit (rng);
+                current.shape = (float) unit (rng);
+                current.attack = (float) unit (rng);
+                current.release = (float) unit (rng);
+                current.output = (float) unit (rng);
+                for (auto& pin : current.pins)
+                    pin = std::round ((float) unit (rng) * 1000.0f) / 1000.0f;
+            }
+            k = current;
+        }
+
+        CompressorState prod, ref;
+        int frame = 0, refFrame = 0;
+        std::uniform_int_distribution<int> blockSize (1, 4096);
+        for (int start = 0; start < numFrames;)
+        {
+            const int n = std::min (blockSize (rng), numFrames - start);
+            const int prodPins = vantorel::processFrames (prod, [&] (KnobValues& k) { k = knobs[(size_t) frame++]; }, sampleRate,
+                                                          l.data() + start, stereo ? r.data() + start : nullptr, n);
+            const int refPins = reference::processBlock (ref, [&] (KnobValues& k) { k = knobs[(size_t) refFrame++]; }, sampleRate,
+                                                         refL.data() + start, stereo ? refR.data() + start : nullptr, n);
+            ASSERT_EQ (prodPins, refPins) << "trial " << trial << " block at " << start;
+            start += n;
+        }
+
+        for (int i = 0; i < numFrames; ++i)
+        {
+            ASSERT_NEAR (l[(size_t) i], refL[(size_t) i], 1e-9 * std::abs (refL[(size_t) i]) + 1e-300) << "trial " << trial << " frame " << i;
+            if (stereo)
+            {
+                ASSERT_NEAR (r[(size_t) i], refR[(size_t) i], 1e-9 * std::abs (refR[(size_t) i]) + 1e-300) << "trial " << trial << " frame " << i;
+            }
+        }
+    }
+}

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "RenderOptions.h"
+
+/** Applies --program, then --load-state, then each --set, as a host session would. */
+void applySettings (VantorelAudioProcessor& processor, const RenderOptions& options);
+
+struct LevelStats
+{
+    double peakDb = -INFINITY;
+    double rmsDb = -INFINITY;
+};
+
+LevelStats measureLevels (const juce::AudioBuffer<float>& audio);
+
+/** Processes `audio` in place through the single-precision entry, in blocks of `blockSize`,
+    after preparing the processor for its channel count. Returns the wall time in seconds. */
+double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate, int blockSize);

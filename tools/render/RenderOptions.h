@@ -1,0 +1,36 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <optional>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+/** A mistake in what the user asked for; its message is one line. */
+struct UsageError : std::runtime_error
+{
+    using std::runtime_error::runtime_error;
+};
+
+/** Everything the command line asks for, checked but not yet acted upon. */
+struct RenderOptions
+{
+    juce::File input;                      ///< empty: the built-in demo signal
+    juce::File output;                     ///< where the processed WAV goes
+    std::optional<juce::String> program;   ///< factory program by name or number
+    juce::File loadState;                  ///< state blob applied after the program
+    std::vector<std::pair<juce::String, double>> settings; ///< --set ID=VALUE, in order
+    juce::File saveState;                  ///< blob of the settings used
+    int blockSize = 512;
+    double demoRate = 48000.0;
+    juce::File curvePng;
+    juce::File editorPng;
+    bool quiet = false;
+    bool help = false;
+};
+
+/** Parses arguments (without the program name). Throws UsageError on anything it cannot use. */
+RenderOptions parseRenderOptions (const juce::StringArray& args);
+
+juce::String renderUsage();
