@@ -1,0 +1,286 @@
+// The processor as a host drives it: parameters, layouts and both processBlock entries.
+
+#include "support/AllocationCounter.h"
+#include "support/ProcessorFixture.h"
+
+#include <random>
+
+namespace
+{
+struct ParamRow
+{
+    const char* id;
+    const char* name;
+    float defaultValue;
+};
+
+const ParamRow parameterTable[] = {
+    { "dbEnable", "Enable", 1.0f },   { "dbInput", "Input", 0.5f },     { "dbShape", "Shape", 0.64f },    { "dbAttack", "Attack", 0.0f },
+    { "dbRelease", "Release", 0.1f }, { "dbOutput", "Output", 0.63f },  { "dbPin_01", "-30dB", 0.0f },    { "dbPin_02", "-27dB", 0.111f },
+    { "dbPin_03", "-24dB", 0.222f },  { "dbPin_04", "-21dB", 0.333f },  { "dbPin_05", "-18dB", 0.444f },  { "dbPin_06", "-15dB", 0.555f },
+    { "dbPin_07", "-12dB", 0.667f },  { "dbPin_08", "-9dB", 0.778f },   { "dbPin_09", "-6dB", 0.889f },   { "dbPin_10", "-3dB", 0.889f },
+};
+
+juce::AudioBuffer<float> noise (int channels, int frames, unsigned seed, float level = 0.5f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> dist (-level, level);
+    juce::AudioBuffer<float> buffer (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            buffer.setSample (ch, i, dist (rng) * (i % 20000 < 10000 ? 0.05f : 1.0f));
+    return buffer;
+}
+
+template <typename Sample>
+void processInBlocks (VantorelAudioProcessor& p, juce::AudioBuffer<Sample>& audio, int blockSize)
+{
+    juce::MidiBuffer midi;
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const int n = std::min (blockSize, audio.getNumSamples() - start);
+        juce::AudioBuffer<Sample> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
+        p.processBlock (block, midi);
+    }
+}
+
+std::array<bool, 10> activePins (const VantorelAudioProcessor& p)
+{
+    std::array<bool, 10> pins {};
+    for (int i = 0; i < 10; ++i)
+        pins[(size_t) i] = p.isPinActive (i);
+    return pins;
+}
+} // namespace
+
+TEST (Parameters, MatchTheTableInOrderWithDefaultsOnTheGrid)
+{
+    VantorelAudioProcessor p;
+    const auto& params = p.getParameters();
+    ASSERT_EQ (params.size(), 16);
+
+    for (int i = 0; i < 16; ++i)
+    {
+        const auto& row = parameterTable[i];
+        auto* param = dynamic_cast<juce::RangedAudioParameter*> (params[i]);
+        ASSERT_NE (param, nullptr);
+        EXPECT_EQ (param->getParameterID(), row.id);
+        EXPECT_EQ (param->getName (100), row.name);
+        EXPECT_NEAR (param->getValue(), row.defaultValue, 1e-6f) << row.id;
+        EXPECT_NEAR (param->getDefaultValue(), row.defaultValue, 1e-6f) << row.id << " resets to its own default";
+        EXPECT_TRUE (param->isAutomatable());
+        EXPECT_EQ (param->getLabel(), "");
+        EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr, i == 0);
+        if (i > 0)
+        {
+            const auto& range = param->getNormalisableRange();
+            EXPECT_EQ (range.start, 0.0f);
+            EXPECT_EQ (range.end, 1.0f);
+            EXPECT_EQ (range.interval, 0.001f);
+            EXPECT_EQ (range.skew, 1.0f);
+        }
+    }
+}
+
+TEST (Parameters, SnapToTheGridAndClampFromAnySide)
+{
+    VantorelAudioProcessor p;
+    const std::pair<float, float> cases[] = { { 0.12345f, 0.123f }, { -1.0f, 0.0f }, { 2.0f, 1.0f }, { 0.2504f, 0.25f }, { 0.9996f, 1.0f } };
+    for (const auto& [written, expected] : cases)
+    {
+        p.shapeParam.setValueNotifyingHost (written);
+        EXPECT_NEAR (p.shapeParam.get(), expected, 1e-7f) << written;
+        VantorelAudioProcessor::writeParameter (*p.pinParams[4], written);
+        EXPECT_NEAR (p.pinParams[4]->get(), expected, 1e-7f) << written;
+    }
+}
+
+TEST (Parameters, HostTextHasTwoDecimalsAndNoUnit)
+{
+    VantorelAudioProcessor p;
+    EXPECT_EQ (p.shapeParam.getCurrentValueAsText(), "0.64");
+    EXPECT_EQ (p.pinParams[1]->getCurrentValueAsText(), "0.11");
+    EXPECT_EQ (p.enableParam.getCurrentValueAsText(), "On");
+    EXPECT_NEAR (static_cast<juce::AudioProcessorParameter&> (p.outputParam).getValueForText ("0.25"), 0.25f, 1e-7f);
+}
+
+TEST (Processor, IdentityAndFreshState)
+{
+    VantorelAudioProcessor p;
+    EXPECT_EQ (p.getName(), "Vantorel");
+    EXPECT_EQ (p.getTailLengthSeconds(), 0.0);
+    EXPECT_FALSE (p.acceptsMidi());
+    EXPECT_FALSE (p.producesMidi());
+    EXPECT_FALSE (p.isMidiEffect());
+    EXPECT_TRUE (p.hasEditor());
+    EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
+    EXPECT_EQ (p.getBypassParameter(), nullptr);
+    EXPECT_EQ (activePins (p), (std::array<bool, 10> { false, false, true, false, false, false, false, false, false, false }))
+        << "pin 3 is lit until audio arrives";
+    EXPECT_EQ (p.getTotalNumInputChannels(), 2);
+    EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
+    EXPECT_EQ (p.getBus (false, 0)->getName(), "Output");
+}
+
+TEST (Layouts, OnlyMonoToMonoAndStereoToStereoPass)
+{
+    using Set = juce::AudioChannelSet;
+    Set leftOnly;
+    leftOnly.addChannel (Set::left);
+    struct Row
+    {
+        const char* name;
+        std::optional<Set> in, out; // nullopt: the layout has no such bus
+        bool accepted;
+    };
+    const Row rows[] = {
+        { "stereo/stereo", Set::stereo(), Set::stereo(), true },
+        { "mono/mono", Set::mono(), Set::mono(), true },
+        { "mono/stereo", Set::mono(), Set::stereo(), false },
+        { "stereo/mono", Set::stereo(), Set::mono(), false },
+        { "disabled in/stereo", Set::disabled(), Set::stereo(), false },
+        { "stereo/disabled out", Set::stereo(), Set::disabled(), false },
+        { "both disabled", Set::disabled(), Set::disabled(), false },
+        { "LCR", Set::createLCR(), Set::createLCR(), false },
+        { "5.1", Set::create5point1(), Set::create5point1(), false },
+        { "quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false },
+        { "two discrete", Set::discreteChannels (2), Set::discreteChannels (2), false },
+        { "left only", leftOnly, leftOnly, false },
+        { "no input bus", std::nullopt, Set::stereo(), false },
+        { "no output bus", Set::stereo(), std::nullopt, false },
+    };
+
+    VantorelAudioProcessor p;
+    for (const auto& row : rows)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        if (row.in)
+            layout.inputBuses.add (*row.in);
+        if (row.out)
+            layout.outputBuses.add (*row.out);
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), row.accepted) << row.name;
+    }
+}
+
+TEST (Processing, EnableOffPassesAudioBitExactAndClearsTheFlags)
+{
+    for (int channels : { 1, 2 })
+    {
+        VantorelAudioProcessor p;
+        prepare (p, channels);
+        auto warm = noise (channels, 4800, 1);
+        processInBlocks (p, warm, 512);
+
+        p.enableParam.setValueNotifyingHost (0.0f);
+        const auto input = noise (channels, 10000, 2);
+        auto floats = input;
+        processInBlocks (p, floats, 512);
+        juce::AudioBuffer<double> doubles (channels, 10000);
+        doubles.makeCopyOf (input);
+        processInBlocks (p, doubles, 700);
+
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < input.getNumSamples(); ++i)
+            {
+                ASSERT_EQ (floats.getSample (ch, i), input.getSample (ch, i));
+                ASSERT_EQ (doubles.getSample (ch, i), (double) input.getSample (ch, i));
+            }
+        EXPECT_EQ (activePins (p), (std::array<bool, 10> {}));
+    }
+}
+
+TEST (Processing, ZeroLengthBlockChangesNothing)
+{
+    VantorelAudioProcessor touched, fresh;
+    prepare (touched, 2);
+    prepare (fresh, 2);
+    juce::AudioBuffer<float> empty (2, 0);
+    juce::MidiBuffer midi;
+    touched.processBlock (empty, midi);
+    EXPECT_TRUE (touched.isPinActive (2));
+
+    auto a = noise (2, 5000, 3), b = a;
+    processInBlocks (touched, a, 512);
+    processInBlocks (fresh, b, 512);
+    for (int i = 0; i < 5000; ++i)
+        ASSERT_EQ (a.getSample (0, i), b.getSample (0, i));
+}
+
+TEST (Processing, MonoLayoutWritesChannelZeroLikeEqualStereo)
+{
+    VantorelAudioProcessor mono, stereo;
+    prepare (mono, 1);
+    prepare (stereo, 2);
+    const auto source = noise (1, 30000, 4);
+    auto m = source;
+    juce::AudioBuffer<float> s (2, 30000);
+    s.copyFrom (0, 0, source, 0, 0, 30000);
+    s.copyFrom (1, 0, source, 0, 0, 30000);
+    processInBlocks (mono, m, 512);
+    processInBlocks (stereo, s, 512);
+    for (int i = 0; i < 30000; ++i)
+        ASSERT_EQ (m.getSample (0, i), s.getSample (0, i));
+    EXPECT_EQ (activePins (mono), activePins (stereo));
+}
+
+// The single-precision entry converts through fixed scratch space in chunks; the result must be
+// the double-precision engine's, rounded once, whatever the host's block size.
+TEST (Processing, SinglePrecisionEntryEqualsTheDoubleEngine)
+{
+    for (int blockSize : { 1, 255, 256, 257, 4096, 8192 })
+    {
+        VantorelAudioProcessor f, d;
+        prepare (f, 2, 96000.0, 64); // hosts may send more than they announced
+        prepare (d, 2, 96000.0, 64);
+        const auto input = noise (2, 20000, 5);
+        auto floats = input;
+        juce::AudioBuffer<double> doubles;
+        doubles.makeCopyOf (input);
+        processInBlocks (f, floats, blockSize);
+        processInBlocks (d, doubles, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 20000; ++i)
+                ASSERT_EQ (floats.getSample (ch, i), (float) doubles.getSample (ch, i)) << "block " << blockSize << " frame " << i;
+        EXPECT_EQ (activePins (f), activePins (d));
+    }
+}
+
+TEST (Processing, AudioThreadNeverAllocates)
+{
+    {
+        ScopedAllocationCount probe;
+        juce::MemoryBlock block (1000);
+        ASSERT_GE (probe.count(), 1u) << "the counter must see allocations, or the zeros below prove nothing";
+    }
+
+    for (int channels : { 1, 2 })
+        for (int blockSize : { 1, 256, 257, 4096, 8192 })
+        {
+            VantorelAudioProcessor p;
+            prepare (p, channels, 44100.0, 512);
+            auto floats = noise (channels, blockSize, 6);
+            juce::AudioBuffer<double> doubles;
+            doubles.makeCopyOf (floats);
+            juce::MidiBuffer midi;
+
+            ScopedAllocationCount allocations;
+            p.processBlock (floats, midi);
+            p.processBlock (doubles, midi);
+            static_cast<juce::AudioProcessorParameter&> (p.shapeParam).setValue (0.2f); // automation between blocks must not allocate on the next one
+            p.processBlock (floats, midi);
+            EXPECT_EQ (allocations.count(), 0u) << channels << " ch, block " << blockSize;
+        }
+}
+
+TEST (Processing, NonFiniteHostInputRecovers)
+{
+    VantorelAudioProcessor p;
+    prepare (p, 2);
+    auto audio = noise (2, 48000, 7);
+    audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
+    audio.setSample (1, 200, std::numeric_limits<float>::infinity());
+    processInBlocks (p, audio, 512);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 48000; ++i)
+            ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
+}
