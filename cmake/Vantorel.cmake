@@ -33,6 +33,7 @@ set_source_files_properties(${VANTOREL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Wer
 target_compile_definitions(Vantorel
     PUBLIC
         JUCE_WEB_BROWSER=0
+        JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_USE_CURL=1
         JUCE_VST3_CAN_REPLACE_VST2=0
         JUCE_MODAL_LOOPS_PERMITTED=1

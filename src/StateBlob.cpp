@@ -1,7 +1,10 @@
 #include "StateBlob.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace StateBlob
 {
@@ -68,6 +71,48 @@ namespace
         }
         return true;
     }
+    /** The framework's parser loops for ever on a processing instruction inside an element
+        followed by text; ours never holds one after the declaration, so refuse any. */
+    bool noProcessingInstructionAfterDeclaration (const char* text, size_t length)
+    {
+        const std::string_view view (text, length);
+        size_t from = 0;
+        const auto firstNonBlank = view.find_first_not_of (" \t\r\n");
+        if (firstNonBlank != std::string_view::npos && view.substr (firstNonBlank, 2) == "<?")
+        {
+            const auto declarationEnd = view.find ("?>", firstNonBlank + 2);
+            if (declarationEnd == std::string_view::npos)
+                return true; // the parser rejects an unterminated declaration by itself
+            from = declarationEnd + 2;
+        }
+        return view.find ("<?", from) == std::string_view::npos;
+    }
+    /** Reads a number as the framework does, after shortening an absurdly long exponent (its
+        reader overflows an int there). Exponents beyond six digits saturate either way. */
+    double readNumber (const juce::String& text)
+    {
+        auto digits = text.toStdString();
+        size_t i = digits.find_first_not_of (" \t\r\n");
+        i = i == std::string::npos ? digits.size() : i;
+        if (i < digits.size() && (digits[i] == '+' || digits[i] == '-'))
+            ++i;
+        while (i < digits.size() && (std::isdigit ((unsigned char) digits[i]) || digits[i] == '.'))
+            ++i;
+        if (i < digits.size() && (digits[i] == 'e' || digits[i] == 'E'))
+        {
+            size_t start = i + 1;
+            if (start < digits.size() && (digits[start] == '+' || digits[start] == '-'))
+                ++start;
+            while (start < digits.size() && digits[start] == '0')
+                ++start;
+            size_t end = start;
+            while (end < digits.size() && std::isdigit ((unsigned char) digits[end]))
+                ++end;
+            if (end - start > 6)
+                digits.replace (start, end - start, "999999");
+        }
+        return juce::String (digits).getDoubleValue();
+    }
 } // namespace
 
 std::optional<Request> read (const void* data, int sizeInBytes)
@@ -85,12 +130,15 @@ std::optional<Request> read (const void* data, int sizeInBytes)
 
     const auto textLength = (size_t) std::min (sizeInBytes - 8, declaredLength);
 
-    // The UTF-8 decoder may look up to three bytes past a truncated sequence: decode from a
-    // zero-padded copy so it never reads outside the caller's data.
+    // Decoders may look up to three bytes past a truncated sequence: work on a zero-padded copy
+    // so nothing ever reads outside the caller's data.
     juce::HeapBlock<char> text (textLength + 4, true);
     std::memcpy (text.get(), bytes + 8, textLength);
 
-    if (! nestingWithinLimit (text.get(), textLength))
+    // The framework's XML parser can step past the end of text that is not valid UTF-8, and it
+    // recurses once per nesting level: refuse both before parsing. Blobs we write are ASCII.
+    if (! juce::CharPointer_UTF8::isValidString (text.get(), (int) textLength) || ! nestingWithinLimit (text.get(), textLength)
+        || ! noProcessingInstructionAfterDeclaration (text.get(), textLength))
         return std::nullopt;
 
     const auto xml = juce::parseXML (juce::String::fromUTF8 (text.get(), (int) textLength));
@@ -102,7 +150,7 @@ std::optional<Request> read (const void* data, int sizeInBytes)
     {
         if (! xml->hasAttribute (name))
             return std::nullopt;
-        return xml->getDoubleAttribute (name);
+        return readNumber (xml->getStringAttribute (name));
     };
 
     request.enable = number (attributeNames[0]);

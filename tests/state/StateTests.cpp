@@ -200,10 +200,7 @@ TEST_F (StateFixture, HostileDataLeavesTheInstanceUnharmed)
     p.setStateInformation (small, 0);
 
     // Nesting deep enough to overflow the stack of a recursive parser.
-    juce::String deep = "<MYPLUGINSETTINGS dbInput=\"0.9\">";
-    for (int i = 0; i < 200000; ++i)
-        deep << "<a>";
-    apply (blobWithText (deep));
+    apply (blobWithText ("<MYPLUGINSETTINGS dbInput=\"0.9\">" + juce::String::repeatedString ("<a>", 200000)));
 
     // A truncated multi-byte sequence right at the end of the data.
     auto broken = blobWithText (element ("dbInput=\"0.9\" x=\"") + "\xe3\x81");
@@ -222,6 +219,17 @@ TEST_F (StateFixture, HostileDataLeavesTheInstanceUnharmed)
         bytes[0] = 0x56, bytes[1] = 0x43, bytes[2] = 0x32, bytes[3] = 0x21;
         apply (junk);
     }
+
+    // Inputs that hung or overflowed the framework's parser before they were guarded.
+    apply (blobWithText ("<MYPLUGINSETTINGS dbInput=\"0.9\"> <?>< Mng?> x</MYPLUGINSETTINGS>"));
+    EXPECT_EQ (parameterValues (p), before);
+    for (const char* number : { "0e2220000177621841", "2e+000000000000000000009", "-7e99999999999" })
+    {
+        apply (blobWithText (element (juce::String ("dbPin_08=\"") + number + "\"")));
+        const auto pin = p.pinParams[7]->get();
+        EXPECT_TRUE (pin >= 0.0f && pin <= 1.0f) << number;
+    }
+    apply (blobWithText (element ("dbPin_08=\"0.745\"")));
 
     // A huge attribute is just a long number text.
     apply (blobWithText (element ("dbInput=\"0." + juce::String::repeatedString ("1", 1 << 20) + "\"")));

@@ -28,7 +28,7 @@ std::vector<CurvePoint> measureTransferCurve (const juce::MemoryBlock& state, do
 juce::Image plotTransferCurve (const std::vector<CurvePoint>& curve, VantorelAudioProcessor& settings)
 {
     constexpr int width = 720, height = 640;
-    const juce::Rectangle<float> plot (70.0f, 50.0f, width - 100.0f, height - 110.0f);
+    const juce::Rectangle<float> plot (70.0f, 50.0f, width - 100.0f, height - 140.0f);
 
     const auto inputGainDb = 40.0 * settings.inputParam.get() - 20.0;
     const auto outputGainDb = 40.0 * settings.outputParam.get() - 20.0;

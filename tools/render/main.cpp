@@ -6,6 +6,8 @@
 #include "RenderOptions.h"
 #include "TransferCurve.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
+
 #include <iostream>
 
 namespace
