@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Runs the whole test suite: unit and engine tests, editor tests on a virtual display, the
+# built plug-ins in real hosts, and a bounded fuzz run of the state loader.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+scripts/build.sh
+
+echo "== test suite"
+ctest --test-dir build --output-on-failure -j2 --timeout 900
+
+echo "== fuzzing the state loader (${FUZZ_SECONDS:-60} s)"
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON > /dev/null
+cmake --build build-fuzz -j"${JOBS:-2}"
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+build-fuzz/tests/fuzz/vantorel_state_fuzz_artefacts/RelWithDebInfo/vantorel_state_fuzz \
+    -max_total_time="${FUZZ_SECONDS:-60}" -timeout=5 -max_len=4096 -rss_limit_mb=2048 \
+    -artifact_prefix="$work/" -print_final_stats=1 "$work" tests/fuzz/corpus 2>&1 | tail -n 4
