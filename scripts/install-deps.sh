@@ -16,7 +16,7 @@ packages=(
     # typefaces for Japanese and Chinese dialogs
     fonts-noto-cjk
     # tests: a real window, and hosts nobody here wrote
-    xvfb xauth jackd2 jalv lilv-utils liblilv-dev lv2-dev
+    xvfb xauth x11-utils fonts-droid-fallback jackd2 jalv lilv-utils liblilv-dev lv2-dev
 )
 
 missing=()

@@ -1,10 +1,95 @@
 #pragma once
 
+#include "LookAndFeels.h"
 #include "PluginProcessor.h"
 
-class VantorelAudioProcessorEditor : public juce::AudioProcessorEditor
+#include <array>
+#include <atomic>
+#include <memory>
+
+/** The plug-in window: one composed background picture with nineteen controls on top, kept in
+    step with the parameters by a 50 ms timer and writing them back inside host gestures. */
+class VantorelAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                     public juce::Slider::Listener,
+                                     public juce::Timer,
+                                     public juce::Button::Listener,
+                                     public juce::AsyncUpdater
 {
 public:
-    explicit VantorelAudioProcessorEditor (VantorelAudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (512, 640); }
-    void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::black); }
+    static constexpr int windowWidth = 512;
+    static constexpr int windowHeight = 640;
+    static constexpr int timerPeriodMs = 50;
+    static constexpr int numKnobs = 5;
+
+    explicit VantorelAudioProcessorEditor (VantorelAudioProcessor&);
+    ~VantorelAudioProcessorEditor() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override;
+    void sliderDragEnded (juce::Slider*) override;
+    void timerCallback() override;
+    void buttonClicked (juce::Button*) override;
+    void handleAsyncUpdate() override;
+
+    /** Recomposes the background: panel, number displays, power switch state and logo. */
+    void drawBG();
+
+    /** Draws `value` as "%.1f" in seven-segment glyphs into a field of `fieldCells` cells at (x, y);
+        `rightAligned` ends the text at the field's right edge. Longer text keeps its first cells. */
+    void setNumberDisplay (juce::Graphics& g, int x, int y, bool rightAligned, int fieldCells, double value);
+
+    /** The float parameter whose name equals the slider's component name; null when the first
+        equal name belongs to another kind of parameter or no name is equal. */
+    juce::AudioParameterFloat* getParameterForSlider (juce::Slider* slider);
+
+    // Access for the offline renderer and the tests.
+    juce::Slider& getKnob (int index) const; // input, shape, attack, release, output
+    juce::Slider& getPinSlider (int index) const;
+    juce::ToggleButton& getEnableButton() const { return *enableButton; }
+    juce::Button& getLogoButton() noexcept { return logoButton; }
+    juce::Button& getResetButton() noexcept { return resetButton; }
+    juce::Button& getNoticeButton() noexcept { return noticeButton; }
+    const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+    double getDisplayValue (int index) const { return displayValues.at ((size_t) index); }
+    void setUpdateAvailable (bool available) noexcept { updateAvailable.store (available); }
+
+private:
+    friend juce::Image renderEditorSnapshot (VantorelAudioProcessor&);
+
+    /** One timer step; the background and badge are refreshed only when `showing`. */
+    void synchroniseWithParameters (bool showing);
+    std::array<juce::Slider*, numKnobs> knobs() const noexcept;
+    bool isBoundSlider (const juce::Slider*) const noexcept;
+    void createKnob (juce::AudioParameterFloat&, int index);
+    void createEnableButton (juce::AudioParameterBool&);
+
+    juce::Image backgroundImage;
+    VantorelAudioProcessor& audioProcessor;
+
+    // Declared before the controls so that, whatever the destructor does, no control outlives its look.
+    std::array<std::unique_ptr<CustomLookAndFeel_RotarySlider>, numKnobs> knobLooks;
+    std::array<std::unique_ptr<CustomLookAndFeel_Slider>, VantorelAudioProcessor::numPins> pinLooks;
+    std::unique_ptr<CustomLookAndFeel_EnableBtn> enableLook;
+    std::unique_ptr<CustomLookAndFeel_ResetBtn> resetLook;
+    std::unique_ptr<CustomLookAndFeel_NoticationBtn> noticeLook;
+
+    std::unique_ptr<juce::Slider> inputKnob, shapeKnob, attackKnob, releaseKnob, outputKnob;
+    std::unique_ptr<juce::ToggleButton> enableButton;
+    juce::ImageButton logoButton;
+    juce::TextButton resetButton;
+    std::array<double, numKnobs> displayValues{};
+    std::array<std::unique_ptr<juce::Slider>, VantorelAudioProcessor::numPins> pinSliders;
+    juce::ImageButton noticeButton;
+
+    // Written by the update check's own thread.
+    std::atomic<bool> updateAvailable{false};
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
+
+/** The editor's window as it shows after its first refresh, rendered without a screen. The editor
+    is created, refreshed once as if showing, snapshotted and destroyed. Message thread only. */
+juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor);

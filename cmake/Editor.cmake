@@ -1,0 +1,22 @@
+# Editor sources and artwork
+
+# The eight pictures are generated into resources/; another folder can stand in while they are missing.
+set(VANTOREL_ARTWORK_DIR "${CMAKE_CURRENT_SOURCE_DIR}/resources" CACHE PATH "Folder holding the editor's PNG artwork")
+
+file(GLOB VANTOREL_ARTWORK CONFIGURE_DEPENDS "${VANTOREL_ARTWORK_DIR}/*.png")
+if(NOT VANTOREL_ARTWORK)
+    message(FATAL_ERROR "No editor artwork in ${VANTOREL_ARTWORK_DIR}: run tools/artwork/generate_artwork.py")
+endif()
+
+juce_add_binary_data(VantorelArtwork NAMESPACE BinaryData SOURCES ${VANTOREL_ARTWORK})
+# The Standalone and plug-in wrappers link the shared code statically; the artwork must be position independent too.
+set_target_properties(VantorelArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
+target_link_libraries(Vantorel PRIVATE VantorelArtwork)
+
+set(VANTOREL_EDITOR_SOURCES
+    src/PluginEditor.cpp
+    src/LookAndFeels.cpp
+    src/UiLanguage.cpp)
+
+target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})
+set_source_files_properties(${VANTOREL_EDITOR_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")

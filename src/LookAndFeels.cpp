@@ -1,0 +1,98 @@
+#include "LookAndFeels.h"
+
+#include "PluginProcessor.h"
+
+#include <BinaryData.h>
+
+#include <cmath>
+
+namespace
+{
+juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+/** Frame `frame` of a vertically stacked picture, drawn at its natural size. */
+void drawFrame (juce::Graphics& g, const juce::Image& image, int frame, int frameHeight, int destX, int destY)
+{
+    const auto width = image.getWidth();
+    g.drawImage (image, destX, destY, width, frameHeight, 0, frame * frameHeight, width, frameHeight);
+}
+} // namespace
+
+void CustomLookAndFeel_ResetBtn::drawButtonBackground (juce::Graphics& g, juce::Button&, const juce::Colour&, bool,
+                                                       bool shouldDrawButtonAsDown)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    const auto image = picture (BinaryData::reset_png, BinaryData::reset_pngSize);
+    drawFrame (g, image, shouldDrawButtonAsDown ? 1 : 0, image.getHeight() / 2, 0, 0);
+}
+
+void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::Image*, int, int, int, int, const juce::Colour&, float,
+                                                       juce::ImageButton&)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    // A circle of diameter 24 as four cubic segments.
+    juce::Path disc;
+    disc.startNewSubPath (12.0f, 0.0f);
+    disc.cubicTo (18.6f, 0.0f, 24.0f, 5.4f, 24.0f, 12.0f);
+    disc.cubicTo (24.0f, 18.6f, 18.6f, 24.0f, 12.0f, 24.0f);
+    disc.cubicTo (5.4f, 24.0f, 0.0f, 18.6f, 0.0f, 12.0f);
+    disc.cubicTo (0.0f, 5.4f, 5.4f, 0.0f, 12.0f, 0.0f);
+    disc.closeSubPath();
+    disc.setUsingNonZeroWinding (true);
+    g.setColour (juce::Colours::red);
+    g.fillPath (disc);
+
+    juce::Path mark;
+    mark.addRectangle (10.0f, 4.0f, 4.0f, 10.0f);
+    mark.addRectangle (10.0f, 17.0f, 4.0f, 4.0f);
+    g.setColour (juce::Colours::white);
+    g.fillPath (mark);
+}
+
+CustomLookAndFeel_Slider::CustomLookAndFeel_Slider (VantorelAudioProcessor& p, int index) : processor (&p), pinIndex (index) {}
+
+void CustomLookAndFeel_Slider::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                                 float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                                 juce::Slider& slider)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+}
+
+void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
+                                                      float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
+                                                      juce::Slider& slider)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    if (style != juce::Slider::LinearVertical)
+    {
+        juce::LookAndFeel_V2::drawLinearSliderThumb (g, x, y, width, height, sliderPos, minSliderPos, maxSliderPos, style, slider);
+        return;
+    }
+
+    const auto image = picture (BinaryData::pin_png, BinaryData::pin_pngSize);
+    const int frameHeight = image.getHeight() / 2;
+
+    // maxSliderPos is where value 0 sits, so the thumb spans the same travel as the printed grid.
+    const auto top = (int) ((float) (height - frameHeight) / maxSliderPos * sliderPos);
+    const int frame = processor->isPinActive (pinIndex) ? 1 : 0;
+    drawFrame (g, image, frame, frameHeight, 0, top);
+}
+
+void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float, bool, bool, bool, bool)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+}
+
+void CustomLookAndFeel_RotarySlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float sliderPosProportional,
+                                                       float, float, juce::Slider&)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    const auto n = (long long) ((double) sliderPosProportional * 1080.0);
+    const auto frame = (int) (n % 4);
+    const auto image = picture (BinaryData::knob_png, BinaryData::knob_pngSize);
+    g.drawImage (image, 0, 0, width, height, 0, frame * height, width, height);
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class VantorelAudioProcessor;
+
+/** Common base of the editor's looks; everything it does not override stays LookAndFeel_V3. */
+class CustomLookAndFeel : public juce::LookAndFeel_V3
+{
+};
+
+/** The RESET picture: orange only while the mouse button is held down on it. */
+class CustomLookAndFeel_ResetBtn : public CustomLookAndFeel
+{
+public:
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour& backgroundColour, bool shouldDrawButtonAsHighlighted,
+                               bool shouldDrawButtonAsDown) override;
+};
+
+/** The red update badge with an exclamation mark, the same in every button state. */
+class CustomLookAndFeel_NoticationBtn : public CustomLookAndFeel
+{
+public:
+    void drawImageButton (juce::Graphics&, juce::Image*, int imageX, int imageY, int imageW, int imageH, const juce::Colour& overlayColour,
+                          float imageOpacity, juce::ImageButton&) override;
+};
+
+/** A pin thumb with no track, lit while the engine reports its band active. */
+class CustomLookAndFeel_Slider : public CustomLookAndFeel
+{
+public:
+    CustomLookAndFeel_Slider (VantorelAudioProcessor& processor, int pinIndex);
+
+    void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos,
+                           juce::Slider::SliderStyle, juce::Slider&) override;
+    void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
+                                float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
+
+private:
+    VantorelAudioProcessor* processor;
+    int pinIndex;
+};
+
+/** Draws nothing: the power picture composed into the background shows the switch. */
+class CustomLookAndFeel_EnableBtn : public CustomLookAndFeel
+{
+public:
+    void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked, bool isEnabled,
+                      bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};
+
+/** A knob whose notched rim steps through four frames, one step per 1/1080 of the range. */
+class CustomLookAndFeel_RotarySlider : public CustomLookAndFeel
+{
+public:
+    void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height, float sliderPosProportional, float rotaryStartAngle,
+                           float rotaryEndAngle, juce::Slider&) override;
+};

@@ -1,0 +1,379 @@
+#include "PluginEditor.h"
+
+#include "UiLanguage.h"
+
+#include <BinaryData.h>
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+struct KnobSpec
+{
+    const char* parameterId;
+    double doubleClickValue;
+    int dragPixelsForFullRange;
+};
+
+// In knob order: input, shape, attack, release, output.
+constexpr std::array<KnobSpec, VantorelAudioProcessorEditor::numKnobs> knobSpecs{{
+    {"dbInput", 0.5, 500},
+    {"dbShape", 0.64, 500},
+    {"dbAttack", 0.15, 500},
+    {"dbRelease", 0.2, 1000},
+    {"dbOutput", 0.5, 500},
+}};
+
+constexpr int knobLeft (int k) { return 23 + 98 * k; }
+constexpr int knobTop = 473;
+constexpr int knobSize = 74;
+constexpr int pinLeft (int i) { return 72 + 38 * i; }
+constexpr int displayLeft (int k) { return 20 + 98 * k; }
+constexpr int displayTop = 576;
+constexpr int displayCells = 5;
+
+juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
+
+float rawValue (const juce::AudioProcessorParameter& param) { return param.getValue(); }
+
+/** The readouts use their own units: dB for the gains, ms for the times, 0..100 for shape. */
+double displayValueFor (int knob, double v)
+{
+    switch (knob)
+    {
+    case 0:
+    case 4:
+        return 40.0 * v - 20.0;
+    case 1:
+        return 100.0 * v;
+    case 2:
+        return 100.0 * v + 0.1;
+    default:
+        return 300.0 * v + 15.0;
+    }
+}
+} // namespace
+
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p)
+    : AudioProcessorEditor (p), audioProcessor (p), logoButton (juce::String()), noticeButton (juce::String())
+{
+    applyLanguageFont();
+
+    displayValues.fill (0.0);
+    backgroundImage = juce::Image (juce::Image::ARGB, windowWidth, windowHeight, true);
+
+    auto params = audioProcessor.getParameters();
+    for (auto* param : params)
+    {
+        if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
+        {
+            for (int k = 0; k < numKnobs; ++k)
+                if (floatParam->getParameterID() == knobSpecs[(size_t) k].parameterId)
+                    createKnob (*floatParam, k);
+        }
+        else if (auto* boolParam = dynamic_cast<juce::AudioParameterBool*> (param))
+        {
+            if (boolParam->getParameterID() == "dbEnable")
+                createEnableButton (*boolParam);
+            else
+                juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "ParamError",
+                                                   "paramID : " + boolParam->getParameterID());
+        }
+    }
+
+    for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
+    {
+        auto& slider = pinSliders[(size_t) i];
+        slider = std::make_unique<juce::Slider> (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        slider->setName (audioProcessor.pinParams[(size_t) i]->name);
+        slider->setRange (0.0, 1.0, 0.001);
+        slider->setSliderSnapsToMousePosition (true);
+        pinLooks[(size_t) i] = std::make_unique<CustomLookAndFeel_Slider> (audioProcessor, i);
+        slider->setLookAndFeel (pinLooks[(size_t) i].get());
+        slider->addListener (this);
+        addAndMakeVisible (*slider);
+        slider->setBounds (pinLeft (i), 135, 28, 320);
+    }
+
+    addAndMakeVisible (logoButton);
+    logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    logoButton.setToggleState (true, juce::dontSendNotification);
+    logoButton.addListener (this);
+
+    addAndMakeVisible (noticeButton);
+    noticeLook = std::make_unique<CustomLookAndFeel_NoticationBtn>();
+    noticeButton.setLookAndFeel (noticeLook.get());
+    noticeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    noticeButton.setToggleState (true, juce::dontSendNotification);
+    noticeButton.addListener (this);
+    noticeButton.setVisible (false);
+    // The image only makes the framework call drawImageButton; the look draws the badge instead.
+    const auto logo = picture (BinaryData::logo_png, BinaryData::logo_pngSize);
+    noticeButton.setImages (false, false, false, logo, 1.0f, juce::Colours::transparentBlack, logo, 1.0f, juce::Colours::transparentBlack,
+                            logo, 1.0f, juce::Colours::transparentBlack, 0.0f);
+
+    setSize (windowWidth, windowHeight);
+    drawBG();
+    startTimer (timerPeriodMs);
+
+    // The update check, on a thread of its own, starts here once it exists.
+
+    addAndMakeVisible (resetButton);
+    resetButton.addListener (this);
+    resetButton.setBounds (214, 89, 86, 32);
+    resetLook = std::make_unique<CustomLookAndFeel_ResetBtn>();
+    resetButton.setLookAndFeel (resetLook.get());
+}
+
+VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
+{
+    stopTimer();
+    cancelPendingUpdate();
+
+    // Detach every look while both sides are alive; the framework asserts on a dangling one.
+    for (auto* knob : knobs())
+        if (knob != nullptr)
+            knob->setLookAndFeel (nullptr);
+    for (auto& slider : pinSliders)
+        slider->setLookAndFeel (nullptr);
+    if (enableButton != nullptr)
+        enableButton->setLookAndFeel (nullptr);
+    resetButton.setLookAndFeel (nullptr);
+    noticeButton.setLookAndFeel (nullptr);
+}
+
+void VantorelAudioProcessorEditor::createKnob (juce::AudioParameterFloat& param, int index)
+{
+    const auto& spec = knobSpecs[(size_t) index];
+    auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    knob->setName (param.name);
+    knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
+    knob->setRange (0.0, 1.0, 0.001);
+    knob->setSliderSnapsToMousePosition (false);
+    knob->setDoubleClickReturnValue (true, spec.doubleClickValue);
+    knob->setMouseDragSensitivity (spec.dragPixelsForFullRange);
+    knobLooks[(size_t) index] = std::make_unique<CustomLookAndFeel_RotarySlider>();
+    knob->setLookAndFeel (knobLooks[(size_t) index].get());
+    knob->addListener (this);
+    addAndMakeVisible (*knob);
+
+    std::array<std::unique_ptr<juce::Slider>*, numKnobs> members{&inputKnob, &shapeKnob, &attackKnob, &releaseKnob, &outputKnob};
+    *members[(size_t) index] = std::move (knob);
+}
+
+void VantorelAudioProcessorEditor::createEnableButton (juce::AudioParameterBool& param)
+{
+    // No button text: the switch is invisible and the background shows its state.
+    enableButton = std::make_unique<juce::ToggleButton>();
+    enableButton->setName (param.name);
+    enableButton->setToggleState (true, juce::dontSendNotification);
+    enableLook = std::make_unique<CustomLookAndFeel_EnableBtn>();
+    enableButton->setLookAndFeel (enableLook.get());
+    enableButton->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    enableButton->addListener (this);
+    addAndMakeVisible (*enableButton);
+}
+
+std::array<juce::Slider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioProcessorEditor::knobs() const noexcept
+{
+    return {inputKnob.get(), shapeKnob.get(), attackKnob.get(), releaseKnob.get(), outputKnob.get()};
+}
+
+juce::Slider& VantorelAudioProcessorEditor::getKnob (int index) const { return *knobs().at ((size_t) index); }
+juce::Slider& VantorelAudioProcessorEditor::getPinSlider (int index) const { return *pinSliders.at ((size_t) index); }
+
+//==============================================================================
+void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+    g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight, 0, 0, windowWidth, windowHeight);
+}
+
+void VantorelAudioProcessorEditor::resized()
+{
+    const auto power = picture (BinaryData::power_png, BinaryData::power_pngSize);
+    enableButton->setBounds (13, 11, power.getWidth(), power.getHeight() / 2);
+
+    const auto all = knobs();
+    for (int k = 0; k < numKnobs; ++k)
+        all[(size_t) k]->setBounds (knobLeft (k), knobTop, knobSize, knobSize);
+
+    noticeButton.setBounds (482, 6, 24, 24);
+
+    const auto logo = picture (BinaryData::logo_png, BinaryData::logo_pngSize);
+    logoButton.setBounds (212, 11, logo.getWidth(), logo.getHeight());
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::drawBG()
+{
+    juce::Graphics g (backgroundImage);
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+
+    const auto panel = picture (BinaryData::background_png, BinaryData::background_pngSize);
+    g.drawImage (panel, 0, 0, windowWidth, windowHeight, 0, 0, panel.getWidth(), panel.getHeight());
+
+    for (int k = 0; k < numKnobs; ++k)
+        setNumberDisplay (g, displayLeft (k), displayTop, true, displayCells, displayValues[(size_t) k]);
+
+    const auto power = picture (BinaryData::power_png, BinaryData::power_pngSize);
+    const int powerWidth = power.getWidth();
+    const int powerHeight = power.getHeight() / 2;
+    const int powerFrame = enableButton->getToggleState() ? 1 : 0;
+    g.drawImage (power, 13, 11, powerWidth, powerHeight, 0, powerFrame * powerHeight, powerWidth, powerHeight);
+
+    const auto logo = picture (BinaryData::logo_png, BinaryData::logo_pngSize);
+    g.drawImage (logo, 212, 11, logo.getWidth(), logo.getHeight(), 0, 0, logo.getWidth(), logo.getHeight());
+}
+
+void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, int y, bool rightAligned, int fieldCells, double value)
+{
+    const auto digits = picture (BinaryData::digits_png, BinaryData::digits_pngSize);
+    const auto point = picture (BinaryData::point_png, BinaryData::point_pngSize);
+    const int cellWidth = digits.getWidth();
+    const int glyphHeight = digits.getHeight() / 11;
+
+    std::array<char, 16> text{};
+    const auto bufferSize = (size_t) juce::jlimit (1, (int) text.size(), fieldCells + 1);
+    std::snprintf (text.data(), bufferSize, "%.1f", value);
+
+    const int n = (int) std::strlen (text.data());
+    if (n == 0)
+        return;
+
+    int pen = rightAligned ? x + (fieldCells - n) * cellWidth : x;
+    for (int j = 0; j < n; ++j)
+    {
+        const char ch = text[(size_t) j];
+        if (j > 0)
+            pen += text[(size_t) j - 1] == '.' ? point.getWidth() : cellWidth;
+
+        if (ch == '.')
+        {
+            g.drawImage (point, pen, y, point.getWidth(), point.getHeight(), 0, 0, point.getWidth(), point.getHeight());
+            continue;
+        }
+
+        const int cell = (ch >= '0' && ch <= '9') ? ch - '0' : (ch == '-' ? 10 : 0);
+        g.drawImage (digits, pen, y, cellWidth, glyphHeight, 0, cell * glyphHeight, cellWidth, glyphHeight);
+    }
+}
+
+void VantorelAudioProcessorEditor::handleAsyncUpdate() { drawBG(); }
+
+//==============================================================================
+juce::AudioParameterFloat* VantorelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
+{
+    auto params = audioProcessor.getParameters();
+    for (auto* param : params)
+        if (param->getName (100) == slider->getName())
+            return dynamic_cast<juce::AudioParameterFloat*> (param);
+    return nullptr;
+}
+
+bool VantorelAudioProcessorEditor::isBoundSlider (const juce::Slider* slider) const noexcept
+{
+    for (auto* knob : knobs())
+        if (knob == slider)
+            return true;
+    for (auto& pin : pinSliders)
+        if (pin.get() == slider)
+            return true;
+    return false;
+}
+
+void VantorelAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    auto* param = getParameterForSlider (slider);
+    if (param == nullptr || !isBoundSlider (slider))
+        return;
+
+    param->setValueNotifyingHost (param->convertTo0to1 ((float) slider->getValue()));
+}
+
+void VantorelAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (auto* param = getParameterForSlider (slider))
+        param->beginChangeGesture();
+}
+
+void VantorelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (auto* param = getParameterForSlider (slider))
+        param->endChangeGesture();
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::timerCallback() { synchroniseWithParameters (isShowing()); }
+
+void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
+{
+    enableButton->setToggleState (rawValue (audioProcessor.enableParam) >= 0.5f, juce::dontSendNotification);
+
+    const std::array<juce::AudioParameterFloat*, numKnobs> knobParams{&audioProcessor.inputParam, &audioProcessor.shapeParam,
+                                                                      &audioProcessor.attackParam, &audioProcessor.releaseParam,
+                                                                      &audioProcessor.outputParam};
+    const auto all = knobs();
+    for (int k = 0; k < numKnobs; ++k)
+    {
+        const auto v = knobParams[(size_t) k]->get();
+        all[(size_t) k]->setValue (v, juce::dontSendNotification);
+        displayValues[(size_t) k] = displayValueFor (k, (double) v);
+    }
+
+    for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
+        pinSliders[(size_t) i]->setValue (audioProcessor.pinParams[(size_t) i]->get(), juce::dontSendNotification);
+
+    if (!showing)
+        return;
+
+    noticeButton.setVisible (updateAvailable.load());
+    // At most one rebuild queued, however slow the message thread is.
+    if (!isUpdatePending())
+    {
+        triggerAsyncUpdate();
+        repaint();
+    }
+}
+
+//==============================================================================
+void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    // The logo and the badge lead to the dialogs, which the update check brings.
+    if (button == &logoButton || button == &noticeButton)
+        return;
+
+    juce::AudioProcessorParameter* target = nullptr;
+    auto params = audioProcessor.getParameters();
+    for (auto* param : params)
+    {
+        if (param->getName (100) == button->getName())
+        {
+            target = param;
+            break;
+        }
+    }
+
+    if (target == nullptr || dynamic_cast<juce::AudioParameterBool*> (target) == nullptr || button != enableButton.get())
+        return;
+
+    const bool newState = enableButton->getToggleState();
+    target->beginChangeGesture();
+    if ((target->getValue() >= 0.5f) != newState)
+    {
+        const float value = newState ? 1.0f : 0.0f;
+        target->setValue (value);
+        target->sendValueChangedMessageToListeners (value);
+    }
+    target->endChangeGesture();
+}
+
+//==============================================================================
+juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor)
+{
+    VantorelAudioProcessorEditor editor (processor);
+    editor.synchroniseWithParameters (true);
+    editor.handleUpdateNowIfNeeded();
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+}

@@ -1,0 +1,106 @@
+#include "EditorTestSupport.h"
+
+#include <atomic>
+#include <thread>
+
+using namespace editortest;
+
+namespace
+{
+/** The processor runs as in a host: audio blocks on one thread, automation from another. */
+class RunningProcessor
+{
+public:
+    RunningProcessor()
+    {
+        processor.setRateAndBufferSizeDetails (48000.0, blockSize);
+        processor.prepareToPlay (48000.0, blockSize);
+        audio = std::thread ([this] { runAudio(); });
+        automation = std::thread ([this] { runAutomation(); });
+    }
+
+    ~RunningProcessor()
+    {
+        stop.store (true);
+        audio.join();
+        automation.join();
+        processor.releaseResources();
+    }
+
+    VantorelAudioProcessor processor;
+    std::atomic<int> blocksProcessed{0};
+
+private:
+    static constexpr int blockSize = 256;
+
+    void runAudio()
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        float phase = 0.0f;
+        while (!stop.load())
+        {
+            // A slow swell through every band, so the pins light and go out.
+            const float level = 0.5f * (1.0f + std::sin (phase));
+            phase += 0.05f;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                    buffer.setSample (ch, i, level * ((i & 1) != 0 ? 1.0f : -1.0f));
+            processor.processBlock (buffer, midi);
+            blocksProcessed.fetch_add (1);
+            std::this_thread::yield();
+        }
+    }
+
+    void runAutomation()
+    {
+        juce::Random random (1);
+        while (!stop.load())
+        {
+            auto* pin = processor.pinParams[(size_t) random.nextInt (VantorelAudioProcessor::numPins)];
+            static_cast<juce::AudioProcessorParameter*> (pin)->setValue (random.nextFloat());
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    }
+
+    std::atomic<bool> stop{false};
+    std::thread audio, automation;
+};
+} // namespace
+
+TEST (EditorLifecycle, OpensAndClosesRepeatedlyWhileAudioRuns)
+{
+    RunningProcessor running;
+    auto& processor = running.processor;
+
+    for (int round = 0; round < 30; ++round)
+    {
+        SCOPED_TRACE (round);
+        std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (processor.getActiveEditor(), editor.get());
+
+        switch (round % 3)
+        {
+        case 0: // shown for a few ticks, as a user glancing at it
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+            break;
+        case 1: // closed with a background rebuild still queued
+            editor->addToDesktop (0);
+            editor->setVisible (true);
+            dynamic_cast<VantorelAudioProcessorEditor&> (*editor).timerCallback();
+            break;
+        default: // never shown at all
+            pump (VantorelAudioProcessorEditor::timerPeriodMs);
+            break;
+        }
+
+        closeEditor (processor, editor);
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        pump (5);
+    }
+
+    EXPECT_GT (running.blocksProcessed.load(), 0);
+}

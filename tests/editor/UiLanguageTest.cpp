@@ -1,0 +1,154 @@
+#include "UiLanguage.h"
+#include "PluginEditor.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+struct LanguageRow
+{
+    const char* language; // LANGUAGE
+    const char* lcAll;
+    const char* lcMessages;
+    const char* lang;
+    UiLanguage expected;
+};
+
+const LanguageRow languageRows[] = {
+    // The first two letters decide, case-sensitively.
+    {"", "", "", "zh-Hant-TW", UiLanguage::chinese},
+    {"", "", "", "zh_TW", UiLanguage::chinese},
+    {"", "", "", "zh_CN.UTF-8", UiLanguage::chinese},
+    {"", "", "", "ja", UiLanguage::japanese},
+    {"", "", "", "ja_JP.UTF-8", UiLanguage::japanese},
+    {"", "", "", "en_US", UiLanguage::english},
+    {"", "", "", "ko_KR", UiLanguage::english},
+    {"", "", "", "ZH_CN", UiLanguage::english},
+    {"", "", "", "JA_JP", UiLanguage::english},
+    {"", "", "", "C", UiLanguage::english},
+    {"", "", "", "POSIX", UiLanguage::english},
+    {"", "", "", "", UiLanguage::english},
+    // Which variable is the first preference.
+    {"ja:zh_CN", "", "", "zh_CN.UTF-8", UiLanguage::japanese},
+    {"en_US:ja", "", "", "ja_JP.UTF-8", UiLanguage::english},
+    {"", "zh_CN.UTF-8", "ja_JP.UTF-8", "en_US.UTF-8", UiLanguage::chinese},
+    {"", "", "ja_JP.UTF-8", "zh_CN.UTF-8", UiLanguage::japanese},
+    {"", "C", "", "ja_JP.UTF-8", UiLanguage::english},
+    {"", "POSIX", "zh_CN.UTF-8", "", UiLanguage::english},
+};
+
+/** Sets the locale variables for one test and restores them after it. */
+class ScopedLocale
+{
+public:
+    ScopedLocale (const char* language, const char* lcAll, const char* lcMessages, const char* lang)
+    {
+        for (const auto& [name, value] :
+             {std::pair (names[0], language), std::pair (names[1], lcAll), std::pair (names[2], lcMessages), std::pair (names[3], lang)})
+        {
+            const char* old = std::getenv (name);
+            saved.push_back (old != nullptr ? std::optional<std::string> (old) : std::nullopt);
+            ::setenv (name, value, 1);
+        }
+    }
+
+    ~ScopedLocale()
+    {
+        for (size_t i = 0; i < saved.size(); ++i)
+        {
+            if (saved[i].has_value())
+                ::setenv (names[i], saved[i]->c_str(), 1);
+            else
+                ::unsetenv (names[i]);
+        }
+    }
+
+private:
+    static constexpr const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+    std::vector<std::optional<std::string>> saved;
+};
+
+juce::String defaultSansSerifFace()
+{
+    auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
+    return lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
+}
+} // namespace
+
+TEST (UiLanguage, FirstPreferredLanguageDecides)
+{
+    for (const auto& row : languageRows)
+    {
+        SCOPED_TRACE (juce::String ("LANGUAGE=") + row.language + " LC_ALL=" + row.lcAll + " LC_MESSAGES=" + row.lcMessages +
+                      " LANG=" + row.lang);
+        EXPECT_EQ (uiLanguageFromTag (preferredLanguageFromEnvironment (row.language, row.lcAll, row.lcMessages, row.lang)), row.expected);
+
+        // The live lookup reads the same variables, afresh at every call.
+        const ScopedLocale locale (row.language, row.lcAll, row.lcMessages, row.lang);
+        EXPECT_EQ (currentUiLanguage(), row.expected);
+    }
+}
+
+TEST (UiLanguage, TypefaceFallsBackToWhatTheSystemHas)
+{
+    const juce::StringArray mac{"Helvetica", "PingFang SC", "Arial Unicode MS", "Noto Sans CJK SC", "Noto Sans CJK JP"};
+    const juce::StringArray noto{"DejaVu Sans", "Droid Sans Fallback", "Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK TC"};
+    const juce::StringArray droid{"DejaVu Sans", "Droid Sans Fallback"};
+    const juce::StringArray bare{"DejaVu Sans", "Noto Sans CJK KR"};
+
+    struct Row
+    {
+        UiLanguage language;
+        const juce::StringArray& available;
+        const char* expected;
+    };
+    const Row rows[] = {
+        {UiLanguage::chinese, mac, "PingFang SC"},
+        {UiLanguage::japanese, mac, "Arial Unicode MS"},
+        {UiLanguage::chinese, noto, "Noto Sans CJK SC"},
+        {UiLanguage::japanese, noto, "Noto Sans CJK JP"},
+        {UiLanguage::chinese, droid, "Droid Sans Fallback"},
+        {UiLanguage::japanese, droid, "Droid Sans Fallback"},
+        {UiLanguage::english, mac, ""},
+        {UiLanguage::chinese, bare, ""},
+        {UiLanguage::japanese, bare, ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ (typefaceNameForLanguage (row.language, row.available), row.expected) << (int) row.language;
+}
+
+// One process-wide setting: the steps run in order in one test.
+TEST (UiLanguage, EditorSetsTheDefaultFaceOnceAndNeverRevertsIt)
+{
+    const auto englishFace = defaultSansSerifFace();
+    VantorelAudioProcessor processor;
+
+    {
+        const ScopedLocale locale ("", "", "", "en_US.UTF-8");
+        VantorelAudioProcessorEditor editor (processor);
+        EXPECT_EQ (defaultSansSerifFace(), englishFace);
+    }
+
+    const auto installed = juce::Font::findAllTypefaceNames();
+    ASSERT_TRUE (typefaceNameForLanguage (UiLanguage::japanese, installed).isNotEmpty() &&
+                 typefaceNameForLanguage (UiLanguage::chinese, installed).isNotEmpty())
+        << "no CJK face among " << installed.joinIntoString (", ") << " (Debian: fonts-droid-fallback)";
+
+    {
+        const ScopedLocale locale ("", "", "", "ja_JP.UTF-8");
+        VantorelAudioProcessorEditor editor (processor);
+        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::japanese, installed));
+    }
+    {
+        const ScopedLocale locale ("zh_TW", "", "", "");
+        VantorelAudioProcessorEditor editor (processor);
+        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
+    }
+    {
+        const ScopedLocale locale ("", "", "", "en_US.UTF-8");
+        VantorelAudioProcessorEditor editor (processor);
+        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
+    }
+}
