@@ -9,7 +9,7 @@
 
 namespace
 {
-struct KnobSpec
+struct KnobRow
 {
     const char* parameterId;
     double doubleClickValue;
@@ -17,7 +17,7 @@ struct KnobSpec
 };
 
 // In knob order: input, shape, attack, release, output.
-constexpr std::array<KnobSpec, VantorelAudioProcessorEditor::numKnobs> knobSpecs{{
+constexpr std::array<KnobRow, VantorelAudioProcessorEditor::numKnobs> knobTable{{
     {"dbInput", 0.5, 500},
     {"dbShape", 0.64, 500},
     {"dbAttack", 0.15, 500},
@@ -69,7 +69,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
         if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
         {
             for (int k = 0; k < numKnobs; ++k)
-                if (floatParam->getParameterID() == knobSpecs[(size_t) k].parameterId)
+                if (floatParam->getParameterID() == knobTable[(size_t) k].parameterId)
                     createKnob (*floatParam, k);
         }
         else if (auto* boolParam = dynamic_cast<juce::AudioParameterBool*> (param))
@@ -145,14 +145,14 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 
 void VantorelAudioProcessorEditor::createKnob (juce::AudioParameterFloat& param, int index)
 {
-    const auto& spec = knobSpecs[(size_t) index];
+    const auto& knobRow = knobTable[(size_t) index];
     auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     knob->setName (param.name);
     knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob->setRange (0.0, 1.0, 0.001);
     knob->setSliderSnapsToMousePosition (false);
-    knob->setDoubleClickReturnValue (true, spec.doubleClickValue);
-    knob->setMouseDragSensitivity (spec.dragPixelsForFullRange);
+    knob->setDoubleClickReturnValue (true, knobRow.doubleClickValue);
+    knob->setMouseDragSensitivity (knobRow.dragPixelsForFullRange);
     knobLooks[(size_t) index] = std::make_unique<CustomLookAndFeel_RotarySlider>();
     knob->setLookAndFeel (knobLooks[(size_t) index].get());
     knob->addListener (this);
