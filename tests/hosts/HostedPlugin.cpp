@@ -1,0 +1,120 @@
+#include "HostedPlugin.h"
+
+namespace vantorel::hosts
+{
+const char* formatName (PluginFormat format) { return format == PluginFormat::vst3 ? "VST3" : "LV2"; }
+
+namespace
+{
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (PluginFormat format, juce::String& identifier)
+    {
+        if (format == PluginFormat::vst3)
+        {
+            identifier = VANTOREL_TEST_VST3_BUNDLE;
+            return std::make_unique<juce::VST3PluginFormat>();
+        }
+
+        // LV2 plug-ins are found by URI; the built bundle's folder joins the search path first.
+        auto lv2 = std::make_unique<juce::LV2PluginFormat>();
+        const juce::File bundle (VANTOREL_TEST_LV2_BUNDLE);
+        lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
+        identifier = VANTOREL_TEST_LV2_URI;
+        return lv2;
+    }
+} // namespace
+
+HostedPlugin::HostedPlugin (PluginFormat formatToLoad) : format (formatToLoad)
+{
+    juce::String identifier;
+    auto pluginFormat = makeFormat (format, identifier);
+
+    juce::OwnedArray<juce::PluginDescription> types;
+    pluginFormat->findAllTypesForFile (types, identifier);
+    formatManager.addFormat (pluginFormat.release());
+
+    if (types.size() != 1)
+    {
+        error = "expected one plug-in in " + identifier + ", found " + juce::String (types.size());
+        return;
+    }
+
+    instance = formatManager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+
+    if (instance != nullptr)
+        instance->prepareToPlay (sampleRate, blockSize);
+}
+
+HostedPlugin::~HostedPlugin()
+{
+    if (instance != nullptr)
+        instance->releaseResources();
+}
+
+std::vector<juce::AudioProcessorParameter*> HostedPlugin::listedParameters()
+{
+    std::vector<juce::AudioProcessorParameter*> result;
+
+    for (auto* parameter : instance->getParameters())
+        if (parameter != instance->getBypassParameter() && parameter->getName (64) != "Program")
+            result.push_back (parameter);
+
+    return result;
+}
+
+std::vector<juce::AudioProcessorParameter*> HostedPlugin::parameters()
+{
+    const auto listed = listedParameters();
+
+    if (format == PluginFormat::vst3)
+        return listed;
+
+    std::vector<juce::AudioProcessorParameter*> result;
+
+    for (const auto* id : parameterIds)
+    {
+        for (auto* parameter : listed)
+        {
+            if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            {
+                if (withId->getParameterID().endsWith (juce::String (":") + id))
+                {
+                    result.push_back (parameter);
+                    break;
+                }
+            }
+        }
+    }
+
+    return result;
+}
+
+void HostedPlugin::settle()
+{
+    juce::AudioBuffer<float> silence (2, blockSize);
+    silence.clear();
+    process (silence);
+}
+
+void HostedPlugin::process (juce::AudioBuffer<float>& audio)
+{
+    const auto numChannels = juce::jmax (instance->getTotalNumInputChannels(), instance->getTotalNumOutputChannels());
+    juce::AudioBuffer<float> block (numChannels, blockSize);
+    juce::MidiBuffer midi;
+
+    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
+    {
+        const auto frames = juce::jmin (blockSize, audio.getNumSamples() - start);
+        block.setSize (numChannels, frames, false, false, true);
+        block.clear();
+
+        for (int ch = 0; ch < juce::jmin (numChannels, audio.getNumChannels()); ++ch)
+            block.copyFrom (ch, 0, audio, ch, start, frames);
+
+        instance->processBlock (block, midi);
+        midi.clear();
+
+        for (int ch = 0; ch < juce::jmin (numChannels, audio.getNumChannels()); ++ch)
+            audio.copyFrom (ch, start, block, ch, 0, frames);
+    }
+}
+} // namespace vantorel::hosts
