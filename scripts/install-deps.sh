@@ -10,7 +10,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev
     libgtest-dev libbenchmark-dev
     # fuzzing and sanitizers
-    clang libclang-rt-14-dev
+    clang libclang-rt-14-dev clang-format git
     # artwork generator
     python3-pil fonts-dejavu-core
     # typefaces for Japanese and Chinese dialogs

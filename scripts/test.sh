@@ -5,6 +5,10 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
+
+echo "== code style"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
+
 scripts/build.sh
 
 echo "== test suite"

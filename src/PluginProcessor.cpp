@@ -17,7 +17,7 @@ Param& registered (juce::AudioProcessor& processor, Param* param)
 /** A 0..1 float on a 0.001 grid. The short constructor fixes two decimals for host text. */
 juce::AudioParameterFloat& addFloat (juce::AudioProcessor& processor, const juce::String& id, const juce::String& name, float defaultValue)
 {
-    auto* param = new juce::AudioParameterFloat (juce::ParameterID { id, 1 }, name, 0.0f, 1.0f, defaultValue);
+    auto* param = new juce::AudioParameterFloat (juce::ParameterID{id, 1}, name, 0.0f, 1.0f, defaultValue);
     param->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f);
     return registered (processor, param);
 }
@@ -27,9 +27,9 @@ bool isOn (const juce::AudioProcessorParameter& enable) { return enable.getValue
 
 std::array<juce::AudioParameterFloat*, vantorel::numPins> addPins (juce::AudioProcessor& processor)
 {
-    static constexpr std::array<float, vantorel::numPins> defaults { 0.0f, 0.111f, 0.222f, 0.333f, 0.444f,
-                                                                     0.555f, 0.667f, 0.778f, 0.889f, 0.889f };
-    std::array<juce::AudioParameterFloat*, vantorel::numPins> pins {};
+    static constexpr std::array<float, vantorel::numPins> defaults{0.0f,   0.111f, 0.222f, 0.333f, 0.444f,
+                                                                   0.555f, 0.667f, 0.778f, 0.889f, 0.889f};
+    std::array<juce::AudioParameterFloat*, vantorel::numPins> pins{};
     for (int k = 1; k <= vantorel::numPins; ++k)
     {
         const auto id = juce::String ("dbPin_") + juce::String (k).paddedLeft ('0', 2);
@@ -44,13 +44,10 @@ VantorelAudioProcessor::VantorelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      enableParam (registered (*this, new juce::AudioParameterBool (juce::ParameterID { "dbEnable", 1 }, "Enable", true))),
-      inputParam (addFloat (*this, "dbInput", "Input", 0.5f)),
-      shapeParam (addFloat (*this, "dbShape", "Shape", 0.64f)),
-      attackParam (addFloat (*this, "dbAttack", "Attack", 0.0f)),
-      releaseParam (addFloat (*this, "dbRelease", "Release", 0.1f)),
-      outputParam (addFloat (*this, "dbOutput", "Output", 0.63f)),
-      pinParams (addPins (*this)),
+      enableParam (registered (*this, new juce::AudioParameterBool (juce::ParameterID{"dbEnable", 1}, "Enable", true))),
+      inputParam (addFloat (*this, "dbInput", "Input", 0.5f)), shapeParam (addFloat (*this, "dbShape", "Shape", 0.64f)),
+      attackParam (addFloat (*this, "dbAttack", "Attack", 0.0f)), releaseParam (addFloat (*this, "dbRelease", "Release", 0.1f)),
+      outputParam (addFloat (*this, "dbOutput", "Output", 0.63f)), pinParams (addPins (*this)),
       compressorState (std::make_unique<vantorel::CompressorState>())
 {
     for (auto& flag : pinActive)
@@ -86,7 +83,7 @@ bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
 
 std::array<juce::AudioParameterFloat*, 15> VantorelAudioProcessor::floatParams() const noexcept
 {
-    std::array<juce::AudioParameterFloat*, 15> params { &inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam };
+    std::array<juce::AudioParameterFloat*, 15> params{&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam};
     std::copy (pinParams.begin(), pinParams.end(), params.begin() + 5);
     return params;
 }
@@ -115,7 +112,7 @@ bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, in
     for (int ch = totalIn; ch < std::min (totalOut, buffer.getNumChannels()); ++ch)
         buffer.clear (ch, 0, numFrames);
 
-    if (! isOn (enableParam))
+    if (!isOn (enableParam))
     {
         publishActivePins (0);
         return false;
@@ -224,7 +221,7 @@ void VantorelAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     const auto request = StateBlob::read (data, sizeInBytes);
-    if (! request.has_value())
+    if (!request.has_value())
         return;
 
     const bool wasOn = isOn (enableParam);

@@ -12,27 +12,24 @@ struct FactoryProgram
 
 // Some values look like misprints (pin 10 equal to pin 9, 0.666 in INVERT): they are the
 // sound the programs were voiced with, keep them.
-const std::array<FactoryProgram, ProgramSet::numPrograms> factoryPrograms { {
-    { "Default", { 0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f } },
-    { "Gate", { 0.5f, 0.9f, 0.15f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.667f, 0.667f, 0.667f, 0.667f, 0.778f, 0.889f, 0.889f } },
-    { "VocalLeveler", { 0.5f, 0.9f, 0.2f, 0.15f, 0.5f, 0.1f, 0.34f, 0.58f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f } },
-    { "INVERT", { 0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 1.0f, 0.889f, 0.778f, 0.666f, 0.555f, 0.444f, 0.333f, 0.222f, 0.111f, 0.0f } },
-    { "Ducking", { 0.5f, 0.64f, 0.0f, 0.1f, 0.5f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.0f, 0.0f } },
-} };
+const std::array<FactoryProgram, ProgramSet::numPrograms> factoryPrograms{{
+    {"Default", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f}},
+    {"Gate", {0.5f, 0.9f, 0.15f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.667f, 0.667f, 0.667f, 0.667f, 0.778f, 0.889f, 0.889f}},
+    {"VocalLeveler", {0.5f, 0.9f, 0.2f, 0.15f, 0.5f, 0.1f, 0.34f, 0.58f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f}},
+    {"INVERT", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 1.0f, 0.889f, 0.778f, 0.666f, 0.555f, 0.444f, 0.333f, 0.222f, 0.111f, 0.0f}},
+    {"Ducking", {0.5f, 0.64f, 0.0f, 0.1f, 0.5f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.0f, 0.0f}},
+}};
 
 bool isFactoryProgram (int program) { return program >= 0 && program < ProgramSet::numPrograms; }
 } // namespace
 
-ProgramSet::ProgramSet (VantorelAudioProcessor& ownerToUse, int initialProgram)
-    : owner (&ownerToUse), currentProgram (initialProgram)
-{
-}
+ProgramSet::ProgramSet (VantorelAudioProcessor& ownerToUse, int initialProgram) : owner (&ownerToUse), currentProgram (initialProgram) {}
 
 void ProgramSet::ChangeProgram (int program, bool recordOnly)
 {
     currentProgram.store (program, std::memory_order_relaxed);
 
-    if (recordOnly || ! isFactoryProgram (program))
+    if (recordOnly || !isFactoryProgram (program))
         return;
 
     const auto params = owner->floatParams();
@@ -41,10 +38,7 @@ void ProgramSet::ChangeProgram (int program, bool recordOnly)
         VantorelAudioProcessor::writeParameter (*params[i], values[i]);
 }
 
-juce::String ProgramSet::getProgramName (int program)
-{
-    return factoryPrograms[(size_t) (isFactoryProgram (program) ? program : 0)].name;
-}
+juce::String ProgramSet::getProgramName (int program) { return factoryPrograms[(size_t) (isFactoryProgram (program) ? program : 0)].name; }
 
 const ProgramSet::Values& ProgramSet::getProgramValues (int program)
 {

@@ -20,7 +20,7 @@ extern const std::array<const char*, 1 + numFloats> attributeNames;
 struct Values
 {
     bool enabled = true;
-    std::array<float, numFloats> floats {}; ///< plain 0..1 values, knobs first, then pins
+    std::array<float, numFloats> floats{}; ///< plain 0..1 values, knobs first, then pins
 };
 
 /** What a blob asks for; an absent attribute is an empty optional. */

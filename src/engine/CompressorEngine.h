@@ -19,7 +19,7 @@ struct CachedValue
     template <typename Fn>
     double get (double newKey, Fn&& compute) noexcept
     {
-        if (! (newKey == key))
+        if (!(newKey == key))
         {
             key = newKey;
             value = compute (newKey);
@@ -40,10 +40,9 @@ struct CachedValue
     from, so the result is bit-identical to recomputing them at every sample.
 */
 template <typename ReadKnobs>
-int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate,
-                   double* left, double* right, int numFrames) noexcept
+int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate, double* left, double* right, int numFrames) noexcept
 {
-    if (! (std::isfinite (sampleRate) && sampleRate > 0.0))
+    if (!(std::isfinite (sampleRate) && sampleRate > 0.0))
         sampleRate = 0.0;
 
     const bool stereo = right != nullptr;
@@ -62,9 +61,9 @@ int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleR
         double r = stereo ? right[i] * inGain : l;
 
         // A non-finite sample is treated as silence, so it can never poison the running values.
-        if (! std::isfinite (l))
+        if (!std::isfinite (l))
             l = 0.0;
-        if (! std::isfinite (r))
+        if (!std::isfinite (r))
             r = 0.0;
 
         const double x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
@@ -73,7 +72,8 @@ int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleR
         const auto segment = segmentFor (state.levelDb, knobs.pins);
         activePins = segment.activePins;
 
-        const double s = shapeCoeff.get (knobs.shape, [sampleRate] (double v) { return timeCoeff (shapeMsFromValue ((float) v), sampleRate); });
+        const double s =
+            shapeCoeff.get (knobs.shape, [sampleRate] (double v) { return timeCoeff (shapeMsFromValue ((float) v), sampleRate); });
         const double outGain = outputGain.get (knobs.output, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
         const double releaseMs = releaseMsFromValue (knobs.release);
         const double attackMs = attackMsFromValue (knobs.attack);
@@ -87,7 +87,8 @@ int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleR
 
         const bool sameRate = sampleRate == state.cachedSampleRate;
         const double attackCoeff = (sameRate && attackMs == state.cachedAttackMs) ? state.attackCoeff : timeCoeff (attackMs, sampleRate);
-        const double releaseCoeff = (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, sampleRate);
+        const double releaseCoeff =
+            (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, sampleRate);
         state.cachedSampleRate = sampleRate;
         state.cachedAttackMs = attackMs;
         state.attackCoeff = attackCoeff;

@@ -16,7 +16,7 @@ struct CompressorState
     double levelDb = 0.0;          ///< pin-stage level detector output, dB
     double pinGainDb = 0.0;        ///< smoothed pin-stage gain, dB
     double previousTargetDb = 0.0; ///< gain-computer output at the previous sample, dB
-    ChannelDetector detectors[2] {};
+    ChannelDetector detectors[2]{};
     double cachedSampleRate = 0.0; ///< rate the cached coefficients were made for, Hz
     double cachedAttackMs = 0.0;
     double attackCoeff = 0.0;

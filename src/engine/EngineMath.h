@@ -19,17 +19,14 @@ struct KnobValues
     float attack = 0.0f;
     float release = 0.1f;
     float output = 0.63f;
-    std::array<float, numPins> pins { 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f };
+    std::array<float, numPins> pins{0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f};
 };
 
 inline double dbToGain (double db) noexcept { return std::exp ((db / 20.0) * ln10); }
 inline double magnitudeToDb (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }
 
 /** One-pole coefficient for a time constant; 0 for a sample rate of 0. */
-inline double timeCoeff (double ms, double sampleRate) noexcept
-{
-    return std::exp (-1000.0 / (ms * sampleRate));
-}
+inline double timeCoeff (double ms, double sampleRate) noexcept { return std::exp (-1000.0 / (ms * sampleRate)); }
 
 /** Zero, subnormal, infinite and NaN values become 0.0. */
 inline double flushNonNormal (double x) noexcept { return std::isnormal (x) ? x : 0.0; }
@@ -53,13 +50,13 @@ struct Segment
 
 inline Segment segmentFor (double levelDb, const std::array<float, numPins>& pins) noexcept
 {
-    if (! (levelDb >= -60.0))
-        return { 0, 0.0, 0.0 };
+    if (!(levelDb >= -60.0))
+        return {0, 0.0, 0.0};
 
     if (levelDb >= -3.0)
     {
         const auto top = pinOutputDbFromValue (pins[numPins - 1]);
-        return { numPins, top <= -4.0 ? top : 0.0, 0.0 };
+        return {numPins, top <= -4.0 ? top : 0.0, 0.0};
     }
 
     int k = 1;
@@ -67,7 +64,7 @@ inline Segment segmentFor (double levelDb, const std::array<float, numPins>& pin
         ++k;
 
     const auto threshold = pinOutputDbFromValue (pins[(size_t) (k - 1)]);
-    return { k, threshold, threshold - pinPositionDb (k) };
+    return {k, threshold, threshold - pinPositionDb (k)};
 }
 
 } // namespace vantorel

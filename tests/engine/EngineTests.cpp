@@ -29,7 +29,8 @@ struct SteadyRun
     {
         const int n = (int) (seconds * rate);
         std::vector<double> l ((size_t) n, value), r ((size_t) n, value);
-        activePins = vantorel::processFrames (state, [this] (KnobValues& k) { k = knobs; }, rate, l.data(), r.data(), n);
+        activePins = vantorel::processFrames (
+            state, [this] (KnobValues& k) { k = knobs; }, rate, l.data(), r.data(), n);
         left = l.back();
         right = r.back();
     }
@@ -66,17 +67,16 @@ TEST_P (SteadyState, SettlesAtTheDesignedLevels)
     EXPECT_EQ (run.activePins, c.activePins);
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Engine, SteadyState,
-    testing::Values (SteadyCase { "minus20dB_band5", 0.1, 0.889f, -0.012, 0.0, -14.812, 5 },
-                     SteadyCase { "minus12dB_knee", 0.25, 0.889f, 0.009, 0.105, -6.938, 7 },
-                     SteadyCase { "minus6dB_band9", 0.5, 0.889f, 0.003, 0.115, -0.933, 9 },
-                     SteadyCase { "minus3dB_band10", 0.7, 0.889f, -2.997, 0.081, -0.976, 10 },
-                     SteadyCase { "top_band", 0.8, 0.889f, 0.0, 4.018, -0.756, 10 },
-                     SteadyCase { "full_scale", 1.0, 0.889f, 0.0, 5.937, -0.737, 10 },
-                     SteadyCase { "band1_output_gain_only", 0.002, 0.889f, 0.0, 0.0, -48.78, 1 },
-                     SteadyCase { "pin10_high_lifts_threshold", 0.8, 1.0f, 0.0, 0.0, toDb (0.8) + 5.2, 10 }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Engine, SteadyState,
+                          testing::Values (SteadyCase{"minus20dB_band5", 0.1, 0.889f, -0.012, 0.0, -14.812, 5},
+                                           SteadyCase{"minus12dB_knee", 0.25, 0.889f, 0.009, 0.105, -6.938, 7},
+                                           SteadyCase{"minus6dB_band9", 0.5, 0.889f, 0.003, 0.115, -0.933, 9},
+                                           SteadyCase{"minus3dB_band10", 0.7, 0.889f, -2.997, 0.081, -0.976, 10},
+                                           SteadyCase{"top_band", 0.8, 0.889f, 0.0, 4.018, -0.756, 10},
+                                           SteadyCase{"full_scale", 1.0, 0.889f, 0.0, 5.937, -0.737, 10},
+                                           SteadyCase{"band1_output_gain_only", 0.002, 0.889f, 0.0, 0.0, -48.78, 1},
+                                           SteadyCase{"pin10_high_lifts_threshold", 0.8, 1.0f, 0.0, 0.0, toDb (0.8) + 5.2, 10}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (Engine, SilenceStaysSilentWithTheKneeResidueAndNoActivePin)
 {
@@ -114,8 +114,10 @@ TEST (Engine, ParameterChangeActsAtTheNextSample)
     std::vector<double> l (2000, 0.1), r (2000, 0.1), l2 (2000, 0.1), r2 (2000, 0.1);
     CompressorState a, b;
     int frame = 0;
-    vantorel::processFrames (a, [&frame] (KnobValues& k) { k.output = frame++ < 1000 ? 0.63f : 1.0f; }, rate, l.data(), r.data(), 2000);
-    vantorel::processFrames (b, [] (KnobValues&) {}, rate, l2.data(), r2.data(), 2000);
+    vantorel::processFrames (
+        a, [&frame] (KnobValues& k) { k.output = frame++ < 1000 ? 0.63f : 1.0f; }, rate, l.data(), r.data(), 2000);
+    vantorel::processFrames (
+        b, [] (KnobValues&) {}, rate, l2.data(), r2.data(), 2000);
 
     EXPECT_EQ (l[999], l2[999]);
     EXPECT_NEAR (toDb (l[1000]) - toDb (l2[1000]), vantorel::gainDbFromValue (1.0f) - vantorel::gainDbFromValue (0.63f), 1e-9);
@@ -123,7 +125,7 @@ TEST (Engine, ParameterChangeActsAtTheNextSample)
 
 TEST (Engine, NonFiniteInputNeitherPoisonsTheStateNorOutlivesASecond)
 {
-    const double bad[] = { INFINITY, -INFINITY, NAN };
+    const double bad[] = {INFINITY, -INFINITY, NAN};
     for (const double badValue : bad)
     {
         std::mt19937 rng (3);
@@ -138,8 +140,10 @@ TEST (Engine, NonFiniteInputNeitherPoisonsTheStateNorOutlivesASecond)
         auto cleanR = clean;
 
         CompressorState cleanState, dirtyState;
-        vantorel::processFrames (cleanState, [] (KnobValues&) {}, rate, clean.data(), cleanR.data(), 96000);
-        vantorel::processFrames (dirtyState, [] (KnobValues&) {}, rate, dirtyL.data(), dirtyR.data(), 96000);
+        vantorel::processFrames (
+            cleanState, [] (KnobValues&) {}, rate, clean.data(), cleanR.data(), 96000);
+        vantorel::processFrames (
+            dirtyState, [] (KnobValues&) {}, rate, dirtyL.data(), dirtyR.data(), 96000);
 
         for (size_t i = 0; i < dirtyL.size(); ++i)
             ASSERT_TRUE (std::isfinite (dirtyL[i]) && std::isfinite (dirtyR[i])) << "frame " << i << " after " << badValue;
@@ -153,7 +157,8 @@ TEST (Engine, ZeroSampleRateFollowsEveryTargetAtOnce)
 {
     SteadyRun run;
     std::vector<double> l (10, 0.25), r (10, 0.25);
-    vantorel::processFrames (run.state, [] (KnobValues&) {}, 0.0, l.data(), r.data(), 10);
+    vantorel::processFrames (
+        run.state, [] (KnobValues&) {}, 0.0, l.data(), r.data(), 10);
     EXPECT_EQ (run.state.attackCoeff, 0.0);
     EXPECT_EQ (run.state.releaseCoeff, 0.0);
     EXPECT_TRUE (std::isfinite (l.back()));
@@ -164,7 +169,7 @@ TEST (Engine, ZeroSampleRateFollowsEveryTargetAtOnce)
 // knob and pin at random frames, mono and stereo, several sample rates and block sizes.
 TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
 {
-    const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
+    const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
     std::mt19937 rng (2024);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
 
@@ -211,20 +216,24 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
         for (int start = 0; start < numFrames;)
         {
             const int n = std::min (blockSize (rng), numFrames - start);
-            const int prodPins = vantorel::processFrames (prod, [&] (KnobValues& k) { k = knobs[(size_t) frame++]; }, sampleRate,
-                                                          l.data() + start, stereo ? r.data() + start : nullptr, n);
-            const int refPins = reference::processBlock (ref, [&] (KnobValues& k) { k = knobs[(size_t) refFrame++]; }, sampleRate,
-                                                         refL.data() + start, stereo ? refR.data() + start : nullptr, n);
+            const int prodPins = vantorel::processFrames (
+                prod, [&] (KnobValues& k) { k = knobs[(size_t) frame++]; }, sampleRate, l.data() + start,
+                stereo ? r.data() + start : nullptr, n);
+            const int refPins = reference::processBlock (
+                ref, [&] (KnobValues& k) { k = knobs[(size_t) refFrame++]; }, sampleRate, refL.data() + start,
+                stereo ? refR.data() + start : nullptr, n);
             ASSERT_EQ (prodPins, refPins) << "trial " << trial << " block at " << start;
             start += n;
         }
 
         for (int i = 0; i < numFrames; ++i)
         {
-            ASSERT_NEAR (l[(size_t) i], refL[(size_t) i], 1e-9 * std::abs (refL[(size_t) i]) + 1e-300) << "trial " << trial << " frame " << i;
+            ASSERT_NEAR (l[(size_t) i], refL[(size_t) i], 1e-9 * std::abs (refL[(size_t) i]) + 1e-300)
+                << "trial " << trial << " frame " << i;
             if (stereo)
             {
-                ASSERT_NEAR (r[(size_t) i], refR[(size_t) i], 1e-9 * std::abs (refR[(size_t) i]) + 1e-300) << "trial " << trial << " frame " << i;
+                ASSERT_NEAR (r[(size_t) i], refR[(size_t) i], 1e-9 * std::abs (refR[(size_t) i]) + 1e-300)
+                    << "trial " << trial << " frame " << i;
             }
         }
     }

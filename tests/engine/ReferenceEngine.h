@@ -29,9 +29,9 @@ inline int processFrame (CompressorState& st, const KnobValues& v, double rate, 
     // 3. apply input gain; mono reads the left sample twice
     double L = *left * inputGain;
     double R = (right != nullptr ? *right : *left) * inputGain;
-    if (! std::isfinite (L))
+    if (!std::isfinite (L))
         L = 0.0;
-    if (! std::isfinite (R))
+    if (!std::isfinite (R))
         R = 0.0;
 
     // 4.-5. level detector
@@ -86,7 +86,8 @@ inline int processFrame (CompressorState& st, const KnobValues& v, double rate, 
 
     // 11. coefficients
     double A = (rate == st.cachedSampleRate && attackMs == st.cachedAttackMs) ? st.attackCoeff : timeCoeff (attackMs, rate);
-    const double releaseCoeff = (rate == st.cachedSampleRate && releaseMs == st.cachedReleaseMs) ? st.releaseCoeff : timeCoeff (releaseMs, rate);
+    const double releaseCoeff =
+        (rate == st.cachedSampleRate && releaseMs == st.cachedReleaseMs) ? st.releaseCoeff : timeCoeff (releaseMs, rate);
     st.cachedSampleRate = rate;
     st.cachedAttackMs = attackMs;
     st.attackCoeff = A;

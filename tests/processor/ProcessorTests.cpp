@@ -15,10 +15,10 @@ struct ParamRow
 };
 
 const ParamRow parameterTable[] = {
-    { "dbEnable", "Enable", 1.0f },   { "dbInput", "Input", 0.5f },     { "dbShape", "Shape", 0.64f },    { "dbAttack", "Attack", 0.0f },
-    { "dbRelease", "Release", 0.1f }, { "dbOutput", "Output", 0.63f },  { "dbPin_01", "-30dB", 0.0f },    { "dbPin_02", "-27dB", 0.111f },
-    { "dbPin_03", "-24dB", 0.222f },  { "dbPin_04", "-21dB", 0.333f },  { "dbPin_05", "-18dB", 0.444f },  { "dbPin_06", "-15dB", 0.555f },
-    { "dbPin_07", "-12dB", 0.667f },  { "dbPin_08", "-9dB", 0.778f },   { "dbPin_09", "-6dB", 0.889f },   { "dbPin_10", "-3dB", 0.889f },
+    {"dbEnable", "Enable", 1.0f},   {"dbInput", "Input", 0.5f},    {"dbShape", "Shape", 0.64f},   {"dbAttack", "Attack", 0.0f},
+    {"dbRelease", "Release", 0.1f}, {"dbOutput", "Output", 0.63f}, {"dbPin_01", "-30dB", 0.0f},   {"dbPin_02", "-27dB", 0.111f},
+    {"dbPin_03", "-24dB", 0.222f},  {"dbPin_04", "-21dB", 0.333f}, {"dbPin_05", "-18dB", 0.444f}, {"dbPin_06", "-15dB", 0.555f},
+    {"dbPin_07", "-12dB", 0.667f},  {"dbPin_08", "-9dB", 0.778f},  {"dbPin_09", "-6dB", 0.889f},  {"dbPin_10", "-3dB", 0.889f},
 };
 
 juce::AudioBuffer<float> noise (int channels, int frames, unsigned seed, float level = 0.5f)
@@ -46,7 +46,7 @@ void processInBlocks (VantorelAudioProcessor& p, juce::AudioBuffer<Sample>& audi
 
 std::array<bool, 10> activePins (const VantorelAudioProcessor& p)
 {
-    std::array<bool, 10> pins {};
+    std::array<bool, 10> pins{};
     for (int i = 0; i < 10; ++i)
         pins[(size_t) i] = p.isPinActive (i);
     return pins;
@@ -85,7 +85,7 @@ TEST (Parameters, MatchTheTableInOrderWithDefaultsOnTheGrid)
 TEST (Parameters, SnapToTheGridAndClampFromAnySide)
 {
     VantorelAudioProcessor p;
-    const std::pair<float, float> cases[] = { { 0.12345f, 0.123f }, { -1.0f, 0.0f }, { 2.0f, 1.0f }, { 0.2504f, 0.25f }, { 0.9996f, 1.0f } };
+    const std::pair<float, float> cases[] = {{0.12345f, 0.123f}, {-1.0f, 0.0f}, {2.0f, 1.0f}, {0.2504f, 0.25f}, {0.9996f, 1.0f}};
     for (const auto& [written, expected] : cases)
     {
         p.shapeParam.setValueNotifyingHost (written);
@@ -115,7 +115,7 @@ TEST (Processor, IdentityAndFreshState)
     EXPECT_TRUE (p.hasEditor());
     EXPECT_TRUE (p.supportsDoublePrecisionProcessing());
     EXPECT_EQ (p.getBypassParameter(), nullptr);
-    EXPECT_EQ (activePins (p), (std::array<bool, 10> { false, false, true, false, false, false, false, false, false, false }))
+    EXPECT_EQ (activePins (p), (std::array<bool, 10>{false, false, true, false, false, false, false, false, false, false}))
         << "pin 3 is lit until audio arrives";
     EXPECT_EQ (p.getTotalNumInputChannels(), 2);
     EXPECT_EQ (p.getBus (true, 0)->getName(), "Input");
@@ -134,20 +134,20 @@ TEST (Layouts, OnlyMonoToMonoAndStereoToStereoPass)
         bool accepted;
     };
     const Row rows[] = {
-        { "stereo/stereo", Set::stereo(), Set::stereo(), true },
-        { "mono/mono", Set::mono(), Set::mono(), true },
-        { "mono/stereo", Set::mono(), Set::stereo(), false },
-        { "stereo/mono", Set::stereo(), Set::mono(), false },
-        { "disabled in/stereo", Set::disabled(), Set::stereo(), false },
-        { "stereo/disabled out", Set::stereo(), Set::disabled(), false },
-        { "both disabled", Set::disabled(), Set::disabled(), false },
-        { "LCR", Set::createLCR(), Set::createLCR(), false },
-        { "5.1", Set::create5point1(), Set::create5point1(), false },
-        { "quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false },
-        { "two discrete", Set::discreteChannels (2), Set::discreteChannels (2), false },
-        { "left only", leftOnly, leftOnly, false },
-        { "no input bus", std::nullopt, Set::stereo(), false },
-        { "no output bus", Set::stereo(), std::nullopt, false },
+        {"stereo/stereo", Set::stereo(), Set::stereo(), true},
+        {"mono/mono", Set::mono(), Set::mono(), true},
+        {"mono/stereo", Set::mono(), Set::stereo(), false},
+        {"stereo/mono", Set::stereo(), Set::mono(), false},
+        {"disabled in/stereo", Set::disabled(), Set::stereo(), false},
+        {"stereo/disabled out", Set::stereo(), Set::disabled(), false},
+        {"both disabled", Set::disabled(), Set::disabled(), false},
+        {"LCR", Set::createLCR(), Set::createLCR(), false},
+        {"5.1", Set::create5point1(), Set::create5point1(), false},
+        {"quadraphonic", Set::quadraphonic(), Set::quadraphonic(), false},
+        {"two discrete", Set::discreteChannels (2), Set::discreteChannels (2), false},
+        {"left only", leftOnly, leftOnly, false},
+        {"no input bus", std::nullopt, Set::stereo(), false},
+        {"no output bus", Set::stereo(), std::nullopt, false},
     };
 
     VantorelAudioProcessor p;
@@ -164,7 +164,7 @@ TEST (Layouts, OnlyMonoToMonoAndStereoToStereoPass)
 
 TEST (Processing, EnableOffPassesAudioBitExactAndClearsTheFlags)
 {
-    for (int channels : { 1, 2 })
+    for (int channels : {1, 2})
     {
         VantorelAudioProcessor p;
         prepare (p, channels);
@@ -185,7 +185,7 @@ TEST (Processing, EnableOffPassesAudioBitExactAndClearsTheFlags)
                 ASSERT_EQ (floats.getSample (ch, i), input.getSample (ch, i));
                 ASSERT_EQ (doubles.getSample (ch, i), (double) input.getSample (ch, i));
             }
-        EXPECT_EQ (activePins (p), (std::array<bool, 10> {}));
+        EXPECT_EQ (activePins (p), (std::array<bool, 10>{}));
     }
 }
 
@@ -227,7 +227,7 @@ TEST (Processing, MonoLayoutWritesChannelZeroLikeEqualStereo)
 // the double-precision engine's, rounded once, whatever the host's block size.
 TEST (Processing, SinglePrecisionEntryEqualsTheDoubleEngine)
 {
-    for (int blockSize : { 1, 255, 256, 257, 4096, 8192 })
+    for (int blockSize : {1, 255, 256, 257, 4096, 8192})
     {
         VantorelAudioProcessor f, d;
         prepare (f, 2, 96000.0, 64); // hosts may send more than they announced
@@ -253,8 +253,8 @@ TEST (Processing, AudioThreadNeverAllocates)
         ASSERT_GE (probe.count(), 1u) << "the counter must see allocations, or the zeros below prove nothing";
     }
 
-    for (int channels : { 1, 2 })
-        for (int blockSize : { 1, 256, 257, 4096, 8192 })
+    for (int channels : {1, 2})
+        for (int blockSize : {1, 256, 257, 4096, 8192})
         {
             VantorelAudioProcessor p;
             prepare (p, channels, 44100.0, 512);
@@ -266,7 +266,8 @@ TEST (Processing, AudioThreadNeverAllocates)
             ScopedAllocationCount allocations;
             p.processBlock (floats, midi);
             p.processBlock (doubles, midi);
-            static_cast<juce::AudioProcessorParameter&> (p.shapeParam).setValue (0.2f); // automation between blocks must not allocate on the next one
+            static_cast<juce::AudioProcessorParameter&> (p.shapeParam)
+                .setValue (0.2f); // automation between blocks must not allocate on the next one
             p.processBlock (floats, midi);
             EXPECT_EQ (allocations.count(), 0u) << channels << " ch, block " << blockSize;
         }

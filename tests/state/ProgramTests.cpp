@@ -13,11 +13,11 @@ struct ProgramRow
 
 // Written out again here, from the voicing sheet, so a slip in the code's table is caught.
 const ProgramRow programTable[] = {
-    { "Default", { 0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f } },
-    { "Gate", { 0.5f, 0.9f, 0.15f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.667f, 0.667f, 0.667f, 0.667f, 0.778f, 0.889f, 0.889f } },
-    { "VocalLeveler", { 0.5f, 0.9f, 0.2f, 0.15f, 0.5f, 0.1f, 0.34f, 0.58f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f } },
-    { "INVERT", { 0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 1.0f, 0.889f, 0.778f, 0.666f, 0.555f, 0.444f, 0.333f, 0.222f, 0.111f, 0.0f } },
-    { "Ducking", { 0.5f, 0.64f, 0.0f, 0.1f, 0.5f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.0f, 0.0f } },
+    {"Default", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f}},
+    {"Gate", {0.5f, 0.9f, 0.15f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.667f, 0.667f, 0.667f, 0.667f, 0.778f, 0.889f, 0.889f}},
+    {"VocalLeveler", {0.5f, 0.9f, 0.2f, 0.15f, 0.5f, 0.1f, 0.34f, 0.58f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f}},
+    {"INVERT", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 1.0f, 0.889f, 0.778f, 0.666f, 0.555f, 0.444f, 0.333f, 0.222f, 0.111f, 0.0f}},
+    {"Ducking", {0.5f, 0.64f, 0.0f, 0.1f, 0.5f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.889f, 0.0f, 0.0f}},
 };
 
 struct ProgramFixture : testing::Test
@@ -76,7 +76,7 @@ TEST_F (ProgramFixture, ReselectingTheSameProgramKeepsEditsButAnotherFirstRewrit
 TEST_F (ProgramFixture, NumbersOutsideTheListAreRecordedButChangeNothing)
 {
     const auto before = parameterValues (p);
-    for (int number : { 7, -1, 5 })
+    for (int number : {7, -1, 5})
     {
         p.setCurrentProgram (number);
         EXPECT_EQ (p.getCurrentProgram(), number);

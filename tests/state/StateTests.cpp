@@ -7,7 +7,8 @@
 
 namespace
 {
-juce::MemoryBlock blobWithText (const juce::String& text, std::optional<int> lengthField = std::nullopt, juce::uint32 magic = StateBlob::magic)
+juce::MemoryBlock blobWithText (const juce::String& text, std::optional<int> lengthField = std::nullopt,
+                                juce::uint32 magic = StateBlob::magic)
 {
     juce::MemoryOutputStream out;
     out.writeInt ((int) magic);
@@ -115,35 +116,44 @@ struct BlobCase
 {
     const char* name;
     std::function<juce::MemoryBlock()> make;
-    bool applied;                                 ///< false: nothing may change, nothing is sent
-    std::vector<std::pair<int, float>> expected;  ///< parameter index -> value after applying
+    bool applied;                                ///< false: nothing may change, nothing is sent
+    std::vector<std::pair<int, float>> expected; ///< parameter index -> value after applying
 };
 
 std::vector<BlobCase> blobCases()
 {
     const auto whole = [] (const juce::String& attributes) { return [attributes] { return blobWithText (element (attributes)); }; };
     return {
-        { "eight_bytes", [] { auto b = blobWithText (element ("dbInput=\"0.25\"")); b.setSize (8); return b; }, false, {} },
-        { "length_zero", [] { return blobWithText (element ("dbInput=\"0.25\""), 0); }, false, {} },
-        { "length_negative", [] { return blobWithText (element ("dbInput=\"0.25\""), -5); }, false, {} },
-        { "wrong_magic", [] { return blobWithText (element ("dbInput=\"0.25\""), std::nullopt, 0x21324357); }, false, {} },
-        { "not_xml", [] { return blobWithText ("this is not xml at all"); }, false, {} },
-        { "empty_text", [] { return blobWithText ("", 1); }, false, {} },
-        { "other_tag", [] { return blobWithText (element ("dbInput=\"0.25\"", "OTHERSETTINGS")); }, false, {} },
-        { "length_past_data", [] { return blobWithText (element ("dbInput=\"0.25\""), 100000); }, true, { { 1, 0.25f } } },
-        { "tag_other_case", [] { return blobWithText (element ("dbInput=\"0.25\"", "myPluginSettings")); }, true, { { 1, 0.25f } } },
-        { "attribute_other_case", whole ("dbinput=\"0.25\""), true, { { 1, 0.301f } } },
-        { "enable_0_4_is_on", whole ("dbEnable=\"0.4\""), true, { { 0, 1.0f } } },
-        { "enable_0_is_off", whole ("dbEnable=\"0\""), true, { { 0, 0.0f } } },
-        { "enable_no_number_is_off", whole ("dbEnable=\"yes\""), true, { { 0, 0.0f } } },
-        { "pin_above_range", whole ("dbPin_01=\"1.7\""), true, { { 6, 1.0f } } },
-        { "pin_below_range", whole ("dbPin_01=\"-3\""), true, { { 6, 0.0f } } },
-        { "pin_between_steps", whole ("dbPin_01=\"0.2504\""), true, { { 6, 0.25f } } },
-        { "float_no_number_is_zero", whole ("dbShape=\"abc\""), true, { { 2, 0.0f } } },
-        { "float_nan_keeps_value", whole ("dbShape=\"nan\""), true, { { 2, 0.338f } } },
-        { "extra_attributes_and_children",
-          [] { return blobWithText ("<MYPLUGINSETTINGS dbOutput=\"0.75\" colour=\"red\"><child dbInput=\"0.9\"/>text</MYPLUGINSETTINGS>"); }, true,
-          { { 5, 0.75f } } },
+        {"eight_bytes",
+         []
+         {
+             auto b = blobWithText (element ("dbInput=\"0.25\""));
+             b.setSize (8);
+             return b;
+         },
+         false,
+         {}},
+        {"length_zero", [] { return blobWithText (element ("dbInput=\"0.25\""), 0); }, false, {}},
+        {"length_negative", [] { return blobWithText (element ("dbInput=\"0.25\""), -5); }, false, {}},
+        {"wrong_magic", [] { return blobWithText (element ("dbInput=\"0.25\""), std::nullopt, 0x21324357); }, false, {}},
+        {"not_xml", [] { return blobWithText ("this is not xml at all"); }, false, {}},
+        {"empty_text", [] { return blobWithText ("", 1); }, false, {}},
+        {"other_tag", [] { return blobWithText (element ("dbInput=\"0.25\"", "OTHERSETTINGS")); }, false, {}},
+        {"length_past_data", [] { return blobWithText (element ("dbInput=\"0.25\""), 100000); }, true, {{1, 0.25f}}},
+        {"tag_other_case", [] { return blobWithText (element ("dbInput=\"0.25\"", "myPluginSettings")); }, true, {{1, 0.25f}}},
+        {"attribute_other_case", whole ("dbinput=\"0.25\""), true, {{1, 0.301f}}},
+        {"enable_0_4_is_on", whole ("dbEnable=\"0.4\""), true, {{0, 1.0f}}},
+        {"enable_0_is_off", whole ("dbEnable=\"0\""), true, {{0, 0.0f}}},
+        {"enable_no_number_is_off", whole ("dbEnable=\"yes\""), true, {{0, 0.0f}}},
+        {"pin_above_range", whole ("dbPin_01=\"1.7\""), true, {{6, 1.0f}}},
+        {"pin_below_range", whole ("dbPin_01=\"-3\""), true, {{6, 0.0f}}},
+        {"pin_between_steps", whole ("dbPin_01=\"0.2504\""), true, {{6, 0.25f}}},
+        {"float_no_number_is_zero", whole ("dbShape=\"abc\""), true, {{2, 0.0f}}},
+        {"float_nan_keeps_value", whole ("dbShape=\"nan\""), true, {{2, 0.338f}}},
+        {"extra_attributes_and_children",
+         [] { return blobWithText ("<MYPLUGINSETTINGS dbOutput=\"0.75\" colour=\"red\"><child dbInput=\"0.9\"/>text</MYPLUGINSETTINGS>"); },
+         true,
+         {{5, 0.75f}}},
     };
 }
 
@@ -172,7 +182,8 @@ TEST_P (DamagedBlobs, ChangeExactlyWhatTheyShould)
     EXPECT_EQ (f.p.getCurrentProgram(), 0) << "a blob never changes the program number";
 }
 
-INSTANTIATE_TEST_SUITE_P (State, DamagedBlobs, testing::ValuesIn (blobCases()), [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (State, DamagedBlobs, testing::ValuesIn (blobCases()),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST_F (StateFixture, OnlyInputGivenLeavesTheSwitchAndResendsTheRest)
 {
@@ -223,7 +234,7 @@ TEST_F (StateFixture, HostileDataLeavesTheInstanceUnharmed)
     // Inputs that hung or overflowed the framework's parser before they were guarded.
     apply (blobWithText ("<MYPLUGINSETTINGS dbInput=\"0.9\"> <?>< Mng?> x</MYPLUGINSETTINGS>"));
     EXPECT_EQ (parameterValues (p), before);
-    for (const char* number : { "0e2220000177621841", "2e+000000000000000000009", "-7e99999999999" })
+    for (const char* number : {"0e2220000177621841", "2e+000000000000000000009", "-7e99999999999"})
     {
         apply (blobWithText (element (juce::String ("dbPin_08=\"") + number + "\"")));
         const auto pin = p.pinParams[7]->get();

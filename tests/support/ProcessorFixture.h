@@ -9,8 +9,8 @@
 /** Counts what the processor tells its listeners (hosts listen the same way). */
 struct RecordingListener : juce::AudioProcessorListener
 {
-    std::map<int, int> changes;       ///< parameter index -> value notifications
-    std::map<int, float> lastValue;   ///< parameter index -> last normalised value sent
+    std::map<int, int> changes;     ///< parameter index -> value notifications
+    std::map<int, float> lastValue; ///< parameter index -> last normalised value sent
     int gestureBegins = 0, gestureEnds = 0;
 
     void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
@@ -36,7 +36,7 @@ struct RecordingListener : juce::AudioProcessorListener
     normalised values are the same number). */
 inline std::array<float, 16> parameterValues (VantorelAudioProcessor& p)
 {
-    std::array<float, 16> values {};
+    std::array<float, 16> values{};
     for (size_t i = 0; i < values.size(); ++i)
         values[i] = p.getParameters()[(int) i]->getValue();
     return values;
