@@ -42,10 +42,12 @@ void referenceEngine (benchmark::State& st)
     {
         if (pos + block > signalFrames)
             pos = 0;
-        reference::processBlock (cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
+        reference::processBlock (
+            cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
         pos += block;
     }
-    st.counters["ns/frame"] = benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["ns/frame"] =
+        benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <bool stereo, bool silent>
@@ -60,10 +62,12 @@ void kernel (benchmark::State& st)
     {
         if (pos + block > signalFrames)
             pos = 0;
-        vantorel::processFrames (cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
+        vantorel::processFrames (
+            cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
         pos += block;
     }
-    st.counters["ns/frame"] = benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["ns/frame"] =
+        benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 template <typename Sample, bool stereo, bool silent>
@@ -96,22 +100,23 @@ void processor (benchmark::State& st)
         p.processBlock (view, midi);
         pos += block;
     }
-    st.counters["ns/frame"] = benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    st.counters["ns/frame"] =
+        benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 } // namespace
 
 #define VANTOREL_BENCH(fn) BENCHMARK (fn)->Arg (32)->Arg (512)->Arg (4096)
 
-VANTOREL_BENCH ((referenceEngine<true, false>))->Name ("reference/stereo/moving");
-VANTOREL_BENCH ((kernel<true, false>))->Name ("kernel/stereo/moving");
-VANTOREL_BENCH ((processor<float, true, false>))->Name ("processor-float/stereo/moving");
-VANTOREL_BENCH ((processor<double, true, false>))->Name ("processor-double/stereo/moving");
-VANTOREL_BENCH ((referenceEngine<false, false>))->Name ("reference/mono/moving");
-VANTOREL_BENCH ((kernel<false, false>))->Name ("kernel/mono/moving");
-VANTOREL_BENCH ((processor<float, false, false>))->Name ("processor-float/mono/moving");
-VANTOREL_BENCH ((referenceEngine<true, true>))->Name ("reference/stereo/silence");
-VANTOREL_BENCH ((kernel<true, true>))->Name ("kernel/stereo/silence");
-VANTOREL_BENCH ((processor<float, true, true>))->Name ("processor-float/stereo/silence");
+VANTOREL_BENCH ((referenceEngine<true, false>) )->Name ("reference/stereo/moving");
+VANTOREL_BENCH ((kernel<true, false>) )->Name ("kernel/stereo/moving");
+VANTOREL_BENCH ((processor<float, true, false>) )->Name ("processor-float/stereo/moving");
+VANTOREL_BENCH ((processor<double, true, false>) )->Name ("processor-double/stereo/moving");
+VANTOREL_BENCH ((referenceEngine<false, false>) )->Name ("reference/mono/moving");
+VANTOREL_BENCH ((kernel<false, false>) )->Name ("kernel/mono/moving");
+VANTOREL_BENCH ((processor<float, false, false>) )->Name ("processor-float/mono/moving");
+VANTOREL_BENCH ((referenceEngine<true, true>) )->Name ("reference/stereo/silence");
+VANTOREL_BENCH ((kernel<true, true>) )->Name ("kernel/stereo/silence");
+VANTOREL_BENCH ((processor<float, true, true>) )->Name ("processor-float/stereo/silence");
 
 int main (int argc, char** argv)
 {

@@ -19,14 +19,14 @@ struct Noise
 struct Passage
 {
     double startSeconds;
-    double levelDb;  ///< peak level of the chord in this passage
+    double levelDb; ///< peak level of the chord in this passage
     double rootHz;
 };
 
 // Quiet verse, louder build, a loud chorus near full scale, a whisper, and a hard ending.
 constexpr Passage passages[] = {
-    { 0.0, -36.0, 110.0 }, { 1.0, -27.0, 146.83 }, { 2.0, -18.0, 130.81 }, { 3.0, -9.0, 110.0 },
-    { 4.0, -2.0, 164.81 }, { 5.0, -48.0, 98.0 },  { 6.0, -12.0, 123.47 }, { 7.0, -4.0, 110.0 },
+    {0.0, -36.0, 110.0}, {1.0, -27.0, 146.83}, {2.0, -18.0, 130.81}, {3.0, -9.0, 110.0},
+    {4.0, -2.0, 164.81}, {5.0, -48.0, 98.0},   {6.0, -12.0, 123.47}, {7.0, -4.0, 110.0},
 };
 constexpr double lengthSeconds = 8.0;
 } // namespace
@@ -36,7 +36,7 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
     const int numFrames = (int) std::lround (lengthSeconds * sampleRate);
     juce::AudioBuffer<float> buffer (2, numFrames);
     Noise noise;
-    double phase[3] {};
+    double phase[3]{};
     double hitEnvelope = 0.0;
 
     for (int i = 0; i < numFrames; ++i)
@@ -46,11 +46,11 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
         const double inPassage = t - passage.startSeconds;
 
         // A soft attack and a short release at each passage boundary keep the edges musical.
-        const double fade = std::min ({ 1.0, inPassage / 0.02, (1.0 - inPassage) / 0.05 + 0.2 });
+        const double fade = std::min ({1.0, inPassage / 0.02, (1.0 - inPassage) / 0.05 + 0.2});
         const double amplitude = std::pow (10.0, passage.levelDb / 20.0) * std::max (0.0, fade);
 
         double chord = 0.0;
-        const double ratios[3] = { 1.0, 1.25, 1.5 };
+        const double ratios[3] = {1.0, 1.25, 1.5};
         for (int v = 0; v < 3; ++v)
         {
             phase[v] += passage.rootHz * ratios[v] / sampleRate;
@@ -66,7 +66,8 @@ juce::AudioBuffer<float> makeDemoSignal (double sampleRate)
         const double hit = hitEnvelope * noise.next() * std::pow (10.0, (passage.levelDb + 4.0) / 20.0);
 
         const double left = amplitude * chord + hit;
-        const double right = amplitude * (0.9 * chord + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t) * chord) + 0.8 * hit;
+        const double right =
+            amplitude * (0.9 * chord + 0.1 * std::sin (2.0 * juce::MathConstants<double>::pi * 3.0 * t) * chord) + 0.8 * hit;
         buffer.setSample (0, i, (float) juce::jlimit (-1.0, 1.0, left));
         buffer.setSample (1, i, (float) juce::jlimit (-1.0, 1.0, right));
     }

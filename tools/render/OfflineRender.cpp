@@ -30,9 +30,9 @@ void applySettings (VantorelAudioProcessor& processor, const RenderOptions& opti
     if (options.loadState != juce::File())
     {
         juce::MemoryBlock blob;
-        if (! options.loadState.existsAsFile() || ! options.loadState.loadFileAsData (blob))
+        if (!options.loadState.existsAsFile() || !options.loadState.loadFileAsData (blob))
             throw UsageError (("cannot read state file '" + options.loadState.getFullPathName() + "'").toStdString());
-        if (! StateBlob::read (blob.getData(), (int) blob.getSize()).has_value())
+        if (!StateBlob::read (blob.getData(), (int) blob.getSize()).has_value())
             throw UsageError (("'" + options.loadState.getFullPathName() + "' is not a Vantorel state file").toStdString());
         processor.setStateInformation (blob.getData(), (int) blob.getSize());
     }
@@ -41,7 +41,9 @@ void applySettings (VantorelAudioProcessor& processor, const RenderOptions& opti
     {
         auto* param = findParameter (processor, id);
         if (param == nullptr)
-            throw UsageError (("unknown parameter '" + id + "' (dbEnable, dbInput, dbShape, dbAttack, dbRelease, dbOutput, dbPin_01..dbPin_10)").toStdString());
+            throw UsageError (
+                ("unknown parameter '" + id + "' (dbEnable, dbInput, dbShape, dbAttack, dbRelease, dbOutput, dbPin_01..dbPin_10)")
+                    .toStdString());
         if (value < 0.0 || value > 1.0)
             throw UsageError (("value of " + id + " must be within 0..1, got " + juce::String (value)).toStdString());
         VantorelAudioProcessor::writeParameter (*param, (float) value);
@@ -71,7 +73,7 @@ double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add (set);
     layout.outputBuses.add (set);
-    if (! processor.setBusesLayout (layout))
+    if (!processor.setBusesLayout (layout))
         throw UsageError ("the processor refused the channel layout");
 
     processor.setRateAndBufferSizeDetails (sampleRate, blockSize);

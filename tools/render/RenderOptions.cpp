@@ -11,7 +11,7 @@ double parseNumber (const juce::String& text, const juce::String& what)
     char* end = nullptr;
     const auto* start = trimmed.toRawUTF8();
     const double value = std::strtod (start, &end);
-    if (trimmed.isEmpty() || end == start || *end != '\0' || ! std::isfinite (value))
+    if (trimmed.isEmpty() || end == start || *end != '\0' || !std::isfinite (value))
         throw UsageError ((what + " is not a number: '" + text + "'").toStdString());
     return value;
 }
@@ -20,14 +20,13 @@ int parseCount (const juce::String& text, const juce::String& what, int minimum,
 {
     const double value = parseNumber (text, what);
     if (value != std::floor (value) || value < minimum || value > maximum)
-        throw UsageError ((what + " must be a whole number from " + juce::String (minimum) + " to " + juce::String (maximum) + ": '" + text + "'").toStdString());
+        throw UsageError (
+            (what + " must be a whole number from " + juce::String (minimum) + " to " + juce::String (maximum) + ": '" + text + "'")
+                .toStdString());
     return (int) value;
 }
 
-juce::File fileArgument (const juce::String& path)
-{
-    return juce::File::getCurrentWorkingDirectory().getChildFile (path);
-}
+juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 } // namespace
 
 juce::String renderUsage()
@@ -80,7 +79,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             const auto assignment = value();
             const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
-            if (! assignment.contains ("=") || id.isEmpty())
+            if (!assignment.contains ("=") || id.isEmpty())
                 throw UsageError (("--set wants ID=VALUE, got '" + assignment + "'").toStdString());
             options.settings.emplace_back (id, parseNumber (assignment.fromFirstOccurrenceOf ("=", false, false), "value of " + id));
         }

@@ -16,12 +16,12 @@ struct UsageError : std::runtime_error
 /** Everything the command line asks for, checked but not yet acted upon. */
 struct RenderOptions
 {
-    juce::File input;                      ///< empty: the built-in demo signal
-    juce::File output;                     ///< where the processed WAV goes
-    std::optional<juce::String> program;   ///< factory program by name or number
-    juce::File loadState;                  ///< state blob applied after the program
+    juce::File input;                                      ///< empty: the built-in demo signal
+    juce::File output;                                     ///< where the processed WAV goes
+    std::optional<juce::String> program;                   ///< factory program by name or number
+    juce::File loadState;                                  ///< state blob applied after the program
     std::vector<std::pair<juce::String, double>> settings; ///< --set ID=VALUE, in order
-    juce::File saveState;                  ///< blob of the settings used
+    juce::File saveState;                                  ///< blob of the settings used
     int blockSize = 512;
     double demoRate = 48000.0;
     juce::File curvePng;

@@ -20,7 +20,7 @@ std::vector<CurvePoint> measureTransferCurve (const juce::MemoryBlock& state, do
             juce::FloatVectorOperations::fill (steady.getWritePointer (ch), amplitude, numFrames);
 
         renderInPlace (processor, steady, sampleRate, 512);
-        curve.push_back ({ inputDb, 20.0 * std::log10 (std::abs ((double) steady.getSample (0, numFrames - 1))) });
+        curve.push_back ({inputDb, 20.0 * std::log10 (std::abs ((double) steady.getSample (0, numFrames - 1)))});
     }
     return curve;
 }
@@ -58,14 +58,16 @@ juce::Image plotTransferCurve (const std::vector<CurvePoint>& curve, VantorelAud
         g.setColour (juce::Colour (0xff3a3d43));
         g.drawVerticalLine ((int) xOf (db), plot.getY(), plot.getBottom());
         g.setColour (juce::Colour (0xffb8bcc4));
-        g.drawText (juce::String ((int) db), juce::Rectangle<float> (xOf (db) - 20.0f, plot.getBottom() + 6.0f, 40.0f, 16.0f), juce::Justification::centred);
+        g.drawText (juce::String ((int) db), juce::Rectangle<float> (xOf (db) - 20.0f, plot.getBottom() + 6.0f, 40.0f, 16.0f),
+                    juce::Justification::centred);
     }
     for (double db = yMin; db <= yMax; db += 6.0)
     {
         g.setColour (db == 0.0 ? juce::Colour (0xff5a5e66) : juce::Colour (0xff3a3d43));
         g.drawHorizontalLine ((int) yOf (db), plot.getX(), plot.getRight());
         g.setColour (juce::Colour (0xffb8bcc4));
-        g.drawText (juce::String ((int) db), juce::Rectangle<float> (plot.getX() - 46.0f, yOf (db) - 8.0f, 40.0f, 16.0f), juce::Justification::centredRight);
+        g.drawText (juce::String ((int) db), juce::Rectangle<float> (plot.getX() - 46.0f, yOf (db) - 8.0f, 40.0f, 16.0f),
+                    juce::Justification::centredRight);
     }
 
     g.saveState();
@@ -75,7 +77,7 @@ juce::Image plotTransferCurve (const std::vector<CurvePoint>& curve, VantorelAud
     identity.startNewSubPath (xOf (-60.0), yOf (-60.0));
     identity.lineTo (xOf (0.0), yOf (0.0));
     juce::Path dashed;
-    const float dashes[] = { 6.0f, 5.0f };
+    const float dashes[] = {6.0f, 5.0f};
     juce::PathStrokeType (1.2f).createDashedStroke (dashed, identity, dashes, 2);
     g.setColour (juce::Colour (0xff7d828c));
     g.fillPath (dashed);
@@ -84,10 +86,10 @@ juce::Image plotTransferCurve (const std::vector<CurvePoint>& curve, VantorelAud
     bool started = false;
     for (const auto& p : curve)
     {
-        if (! std::isfinite (p.outputDb))
+        if (!std::isfinite (p.outputDb))
             continue;
         const auto x = xOf (p.inputDb), y = yOf (p.outputDb);
-        if (! started)
+        if (!started)
             line.startNewSubPath (x, y);
         else
             line.lineTo (x, y);
@@ -113,9 +115,11 @@ juce::Image plotTransferCurve (const std::vector<CurvePoint>& curve, VantorelAud
     g.drawText ("Vantorel - static transfer curve (measured)", juce::Rectangle<int> (0, 12, width, 26), juce::Justification::centred);
     g.setFont (13.0f);
     g.setColour (juce::Colour (0xffb8bcc4));
-    g.drawText ("input level (dBFS)", juce::Rectangle<float> (plot.getX(), plot.getBottom() + 26.0f, plot.getWidth(), 18.0f), juce::Justification::centred);
+    g.drawText ("input level (dBFS)", juce::Rectangle<float> (plot.getX(), plot.getBottom() + 26.0f, plot.getWidth(), 18.0f),
+                juce::Justification::centred);
     g.drawText ("output (dBFS)", juce::Rectangle<float> (4.0f, plot.getY() - 24.0f, 120.0f, 16.0f), juce::Justification::centredLeft);
-    const auto legend = juce::String::formatted ("input %+.1f dB   output %+.1f dB   dots: pins   dashed: unity", inputGainDb, outputGainDb);
+    const auto legend =
+        juce::String::formatted ("input %+.1f dB   output %+.1f dB   dots: pins   dashed: unity", inputGainDb, outputGainDb);
     g.drawText (legend, juce::Rectangle<float> (plot.getX(), (float) height - 28.0f, plot.getWidth(), 18.0f), juce::Justification::centred);
     return image;
 }

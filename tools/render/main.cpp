@@ -1,8 +1,8 @@
 // vantorel-render: runs audio through the Vantorel processor offline, as a host would.
 
 #include "DemoSignal.h"
-#include "PluginEditor.h"
 #include "OfflineRender.h"
+#include "PluginEditor.h"
 #include "RenderOptions.h"
 #include "TransferCurve.h"
 
@@ -21,7 +21,7 @@ struct LoadedAudio
 
 LoadedAudio readWav (const juce::File& file)
 {
-    if (! file.existsAsFile())
+    if (!file.existsAsFile())
         throw UsageError (("no such file: '" + file.getFullPathName() + "'").toStdString());
 
     juce::WavAudioFormat wav;
@@ -29,7 +29,9 @@ LoadedAudio readWav (const juce::File& file)
     if (reader == nullptr)
         throw UsageError (("not a readable WAV file: '" + file.getFullPathName() + "'").toStdString());
     if (reader->numChannels < 1 || reader->numChannels > 2)
-        throw UsageError (("only mono and stereo are supported; '" + file.getFileName() + "' has " + juce::String (reader->numChannels) + " channels").toStdString());
+        throw UsageError (
+            ("only mono and stereo are supported; '" + file.getFileName() + "' has " + juce::String (reader->numChannels) + " channels")
+                .toStdString());
     if (reader->lengthInSamples > std::numeric_limits<int>::max() / 2)
         throw UsageError ("the input file is too long");
 
@@ -37,7 +39,7 @@ LoadedAudio readWav (const juce::File& file)
     audio.sampleRate = reader->sampleRate;
     audio.bitsPerSample = (int) reader->bitsPerSample;
     audio.samples.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-    if (! reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
+    if (!reader->read (&audio.samples, 0, (int) reader->lengthInSamples, 0, true, true))
         throw UsageError (("could not read the samples of '" + file.getFullPathName() + "'").toStdString());
     return audio;
 }
@@ -54,33 +56,35 @@ void writeAtomically (const juce::File& target, WriteFn&& write)
             throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
         write (std::move (stream));
     }
-    if (! temp.overwriteTargetFileWithTemporary())
+    if (!temp.overwriteTargetFileWithTemporary())
         throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
 }
 
 void writeWav (const juce::File& target, const LoadedAudio& audio)
 {
-    writeAtomically (target, [&] (std::unique_ptr<juce::FileOutputStream> stream)
-    {
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(),
-                                                                              audio.bitsPerSample, {}, 0));
-        if (writer == nullptr)
-            throw std::runtime_error ("cannot encode the output WAV");
-        stream.release(); // the writer owns it now
-        if (! writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
-            throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
-    });
+    writeAtomically (target,
+                     [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                     {
+                         juce::WavAudioFormat wav;
+                         std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (
+                             stream.get(), audio.sampleRate, (unsigned int) audio.samples.getNumChannels(), audio.bitsPerSample, {}, 0));
+                         if (writer == nullptr)
+                             throw std::runtime_error ("cannot encode the output WAV");
+                         stream.release(); // the writer owns it now
+                         if (!writer->writeFromAudioSampleBuffer (audio.samples, 0, audio.samples.getNumSamples()))
+                             throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
+                     });
 }
 
 void writePng (const juce::File& target, const juce::Image& image)
 {
-    writeAtomically (target, [&] (std::unique_ptr<juce::FileOutputStream> stream)
-    {
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, *stream))
-            throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
-    });
+    writeAtomically (target,
+                     [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                     {
+                         juce::PNGImageFormat png;
+                         if (!png.writeImageToStream (image, *stream))
+                             throw std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString());
+                     });
 }
 
 juce::String describe (const LevelStats& stats)
@@ -118,13 +122,14 @@ int run (const RenderOptions& options)
 
     writeWav (options.output, audio);
     if (options.saveState != juce::File())
-        writeAtomically (options.saveState, [&] (std::unique_ptr<juce::FileOutputStream> stream) { stream->write (settingsUsed.getData(), settingsUsed.getSize()); });
+        writeAtomically (options.saveState, [&] (std::unique_ptr<juce::FileOutputStream> stream)
+                         { stream->write (settingsUsed.getData(), settingsUsed.getSize()); });
     if (options.curvePng != juce::File())
         writePng (options.curvePng, plotTransferCurve (measureTransferCurve (settingsUsed, audio.sampleRate), processor));
     if (options.editorPng != juce::File())
         writePng (options.editorPng, renderEditorSnapshot (processor));
 
-    if (! options.quiet)
+    if (!options.quiet)
     {
         const double duration = audio.samples.getNumSamples() / audio.sampleRate;
         std::cout << "input   " << (options.input == juce::File() ? juce::String ("built-in demo") : options.input.getFullPathName())
@@ -132,8 +137,8 @@ int run (const RenderOptions& options)
                   << "        " << describe (before) << "\n"
                   << "output  " << options.output.getFullPathName() << "\n"
                   << "        " << describe (after) << "\n"
-                  << juce::String::formatted ("duration %.2f s, processed in %.3f s (%.0fx real time), block %d frames\n", duration, seconds,
-                                              seconds > 0.0 ? duration / seconds : 0.0, options.blockSize);
+                  << juce::String::formatted ("duration %.2f s, processed in %.3f s (%.0fx real time), block %d frames\n", duration,
+                                              seconds, seconds > 0.0 ? duration / seconds : 0.0, options.blockSize);
         if (options.curvePng != juce::File())
             std::cout << "curve   " << options.curvePng.getFullPathName() << "\n";
         if (options.saveState != juce::File())
