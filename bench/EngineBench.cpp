@@ -30,44 +30,34 @@ std::vector<double> testSignal (int frames, bool silent, unsigned seed)
 
 constexpr int signalFrames = 48000;
 
-template <bool stereo, bool silent>
-void referenceEngine (benchmark::State& st)
+void reportPerFrame (benchmark::State& st, int block)
 {
-    const int block = (int) st.range (0);
-    auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
-    vantorel::CompressorState cs;
-    const vantorel::KnobValues knobs;
-    int pos = 0;
-    for (auto _ : st)
-    {
-        if (pos + block > signalFrames)
-            pos = 0;
-        reference::processBlock (
-            cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
-        pos += block;
-    }
     st.counters["ns/frame"] =
         benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-template <bool stereo, bool silent>
-void kernel (benchmark::State& st)
+/** The bare per-sample engine: the literal reference or the production kernel. */
+template <bool literal, bool stereo, bool silent>
+void engine (benchmark::State& st)
 {
     const int block = (int) st.range (0);
     auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
     vantorel::CompressorState cs;
     const vantorel::KnobValues knobs;
+    const auto readKnobs = [&] (vantorel::KnobValues& k) { k = knobs; };
     int pos = 0;
     for (auto _ : st)
     {
         if (pos + block > signalFrames)
             pos = 0;
-        vantorel::processFrames (
-            cs, [&] (vantorel::KnobValues& k) { k = knobs; }, rate, l.data() + pos, stereo ? r.data() + pos : nullptr, block);
+        auto* right = stereo ? r.data() + pos : nullptr;
+        if constexpr (literal)
+            reference::processBlock (cs, readKnobs, rate, l.data() + pos, right, block);
+        else
+            vantorel::processFrames (cs, readKnobs, rate, l.data() + pos, right, block);
         pos += block;
     }
-    st.counters["ns/frame"] =
-        benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerFrame (st, block);
 }
 
 template <typename Sample, bool stereo, bool silent>
@@ -100,22 +90,21 @@ void processor (benchmark::State& st)
         p.processBlock (view, midi);
         pos += block;
     }
-    st.counters["ns/frame"] =
-        benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    reportPerFrame (st, block);
 }
 } // namespace
 
 #define VANTOREL_BENCH(fn) BENCHMARK (fn)->Arg (32)->Arg (512)->Arg (4096)
 
-VANTOREL_BENCH ((referenceEngine<true, false>) )->Name ("reference/stereo/moving");
-VANTOREL_BENCH ((kernel<true, false>) )->Name ("kernel/stereo/moving");
+VANTOREL_BENCH ((engine<true, true, false>) )->Name ("reference/stereo/moving");
+VANTOREL_BENCH ((engine<false, true, false>) )->Name ("kernel/stereo/moving");
 VANTOREL_BENCH ((processor<float, true, false>) )->Name ("processor-float/stereo/moving");
 VANTOREL_BENCH ((processor<double, true, false>) )->Name ("processor-double/stereo/moving");
-VANTOREL_BENCH ((referenceEngine<false, false>) )->Name ("reference/mono/moving");
-VANTOREL_BENCH ((kernel<false, false>) )->Name ("kernel/mono/moving");
+VANTOREL_BENCH ((engine<true, false, false>) )->Name ("reference/mono/moving");
+VANTOREL_BENCH ((engine<false, false, false>) )->Name ("kernel/mono/moving");
 VANTOREL_BENCH ((processor<float, false, false>) )->Name ("processor-float/mono/moving");
-VANTOREL_BENCH ((referenceEngine<true, true>) )->Name ("reference/stereo/silence");
-VANTOREL_BENCH ((kernel<true, true>) )->Name ("kernel/stereo/silence");
+VANTOREL_BENCH ((engine<true, true, true>) )->Name ("reference/stereo/silence");
+VANTOREL_BENCH ((engine<false, true, true>) )->Name ("kernel/stereo/silence");
 VANTOREL_BENCH ((processor<float, true, true>) )->Name ("processor-float/stereo/silence");
 
 int main (int argc, char** argv)
