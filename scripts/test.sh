@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: unit and engine tests, editor tests on a virtual display, the
-# built plug-ins in real hosts, and a bounded fuzz run of the state loader.
+# built plug-ins in real hosts, the editor tests again under LeakSanitizer, and a bounded fuzz
+# run of the state loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -10,6 +11,12 @@ echo "== code style"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 scripts/build.sh
+
+echo "== editor tests under LeakSanitizer (windows opened and closed on a running processor)"
+cmake -S . -B build-lsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=leak \
+    -DVANTOREL_HOST_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF > /dev/null
+cmake --build build-lsan -j"${JOBS:-2}" --target editor_ui_tests editor_lifecycle_tests editor_language_tests
+ctest --test-dir build-lsan -R '^editor_' --output-on-failure --timeout 900
 
 echo "== test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
