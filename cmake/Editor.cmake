@@ -16,7 +16,9 @@ target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 set(VANTOREL_EDITOR_SOURCES
     src/PluginEditor.cpp
     src/LookAndFeels.cpp
-    src/UiLanguage.cpp)
+    src/UiLanguage.cpp
+    src/DialogTexts.cpp
+    src/UpdateCheck.cpp)
 
 target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})
 set_source_files_properties(${VANTOREL_EDITOR_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")

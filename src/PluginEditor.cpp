@@ -1,5 +1,6 @@
 #include "PluginEditor.h"
 
+#include "DialogTexts.h"
 #include "UiLanguage.h"
 
 #include <BinaryData.h>
@@ -55,7 +56,11 @@ double displayValueFor (int knob, double v)
 }
 } // namespace
 
-VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p)
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p) : VantorelAudioProcessorEditor (p, UpdateQuery::ask)
+{
+}
+
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p, UpdateQuery query)
     : AudioProcessorEditor (p), audioProcessor (p), logoButton (juce::String()), noticeButton (juce::String())
 {
     applyLanguageFont();
@@ -117,7 +122,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     drawBG();
     startTimer (timerPeriodMs);
 
-    // The update check, on a thread of its own, starts here once it exists.
+    if (query == UpdateQuery::ask)
+        updateCheck = std::make_unique<UpdateCheck> (updateAvailable);
 
     addAndMakeVisible (resetButton);
     resetButton.addListener (this);
@@ -128,6 +134,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
 {
+    // Cancels a pending query without waiting for it; its answer never reaches this editor.
+    updateCheck.reset();
     stopTimer();
     cancelPendingUpdate();
 
@@ -340,9 +348,19 @@ void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
 //==============================================================================
 void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
-    // The logo and the badge lead to the dialogs, which the update check brings.
     if (button == &logoButton || button == &noticeButton)
+    {
+        // The dialogs run modal loops, during which the host may close this editor.
+        const juce::Component::SafePointer<VantorelAudioProcessorEditor> self (this);
+        if (updateAvailable.load())
+            showUpdateDialog();
+        if (self != nullptr)
+            showAboutBox();
         return;
+    }
+
+    if (button == &resetButton)
+        resetPins();
 
     juce::AudioProcessorParameter* target = nullptr;
     auto params = audioProcessor.getParameters();
@@ -369,10 +387,44 @@ void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
     target->endChangeGesture();
 }
 
+void VantorelAudioProcessorEditor::resetPins()
+{
+    for (int k = 1; k <= VantorelAudioProcessor::numPins; ++k)
+    {
+        auto& pin = *audioProcessor.pinParams[(size_t) k - 1];
+        // The last pin stops at 0.999, one step short of the top.
+        const auto value = (float) ((k - 1) * 0.111);
+        const auto normalised = pin.convertTo0to1 (value);
+        static_cast<juce::AudioProcessorParameter&> (pin).setValue (normalised);
+        pin.sendValueChangedMessageToListeners (normalised);
+    }
+}
+
+void VantorelAudioProcessorEditor::showUpdateDialog()
+{
+    const auto texts = updateDialogTexts (currentUiLanguage());
+    juce::AlertWindow dialog (texts.title, texts.message, juce::MessageBoxIconType::WarningIcon);
+    for (const auto& button : texts.buttons)
+        dialog.addButton (button.text, button.result);
+
+    if (dialog.runModalLoop() == 1)
+        UpdateCheck::homePageUrl().launchInDefaultBrowser();
+}
+
+void VantorelAudioProcessorEditor::showAboutBox()
+{
+    const auto texts = aboutBoxTexts (currentUiLanguage());
+    juce::AlertWindow box (texts.title, texts.message, juce::MessageBoxIconType::NoIcon);
+    for (const auto& button : texts.buttons)
+        box.addButton (button.text, button.result);
+    box.runModalLoop();
+}
+
 //==============================================================================
 juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor)
 {
-    VantorelAudioProcessorEditor editor (processor);
+    // A picture of the window asks no server.
+    VantorelAudioProcessorEditor editor (processor, VantorelAudioProcessorEditor::UpdateQuery::skip);
     editor.synchroniseWithParameters (true);
     editor.handleUpdateNowIfNeeded();
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);

@@ -2,6 +2,7 @@
 
 #include "LookAndFeels.h"
 #include "PluginProcessor.h"
+#include "UpdateCheck.h"
 
 #include <array>
 #include <atomic>
@@ -45,6 +46,16 @@ public:
         equal name belongs to another kind of parameter or no name is equal. */
     juce::AudioParameterFloat* getParameterForSlider (juce::Slider* slider);
 
+    /** Lays the ten pins on the straight line 0, 0.111 ... 0.888, 0.999, each written and reported
+        to the host without a gesture, even when it already holds its value. */
+    void resetPins();
+
+    /** Offers the vendor's web page in the interface language; returns when the dialog is closed. */
+    void showUpdateDialog();
+
+    /** The version and credits in the interface language; returns when the box is closed. */
+    void showAboutBox();
+
     // Access for the offline renderer and the tests.
     juce::Slider& getKnob (int index) const; // input, shape, attack, release, output
     juce::Slider& getPinSlider (int index) const;
@@ -58,6 +69,13 @@ public:
 
 private:
     friend juce::Image renderEditorSnapshot (VantorelAudioProcessor&);
+
+    enum class UpdateQuery
+    {
+        ask,
+        skip
+    };
+    VantorelAudioProcessorEditor (VantorelAudioProcessor&, UpdateQuery);
 
     /** One timer step; the background and badge are refreshed only when `showing`. */
     void synchroniseWithParameters (bool showing);
@@ -86,6 +104,8 @@ private:
 
     // Written by the update check's own thread.
     std::atomic<bool> updateAvailable{false};
+    // Declared after the flag it writes, so that it lets go of the flag first.
+    std::unique_ptr<UpdateCheck> updateCheck;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };

@@ -1,3 +1,4 @@
+#include "DialogAnswerer.h"
 #include "EditorTestSupport.h"
 
 #include <functional>
@@ -293,7 +294,10 @@ TEST_F (EditorBinding, BadgeAppearsWhenAnUpdateIsKnownAndLooksTheSameWhenPressed
     Mouse mouse (e);
     mouse.press (centreOf (e.getNoticeButton()));
     const auto pressed = e.createComponentSnapshot (e.getLocalBounds());
+    // Releasing completes the click, which offers the update and then shows the About box.
+    DialogAnswerer answerer ({2, 1});
     mouse.release (centreOf (e.getNoticeButton()));
+    EXPECT_EQ (answerer.seen.size(), 2u);
     EXPECT_EQ (countChangedPixels (idle.getClippedImage ({482, 6, 24, 24}), pressed.getClippedImage ({482, 6, 24, 24})), 0);
 }
 

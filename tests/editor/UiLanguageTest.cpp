@@ -1,9 +1,12 @@
 #include "UiLanguage.h"
 #include "PluginEditor.h"
+#include "ScopedLocale.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+using editortest::ScopedLocale;
 
 namespace
 {
@@ -37,37 +40,6 @@ const LanguageRow languageRows[] = {
     {"", "", "ja_JP.UTF-8", "zh_CN.UTF-8", UiLanguage::japanese},
     {"", "C", "", "ja_JP.UTF-8", UiLanguage::english},
     {"", "POSIX", "zh_CN.UTF-8", "", UiLanguage::english},
-};
-
-/** Sets the locale variables for one test and restores them after it. */
-class ScopedLocale
-{
-public:
-    ScopedLocale (const char* language, const char* lcAll, const char* lcMessages, const char* lang)
-    {
-        for (const auto& [name, value] :
-             {std::pair (names[0], language), std::pair (names[1], lcAll), std::pair (names[2], lcMessages), std::pair (names[3], lang)})
-        {
-            const char* old = std::getenv (name);
-            saved.push_back (old != nullptr ? std::optional<std::string> (old) : std::nullopt);
-            ::setenv (name, value, 1);
-        }
-    }
-
-    ~ScopedLocale()
-    {
-        for (size_t i = 0; i < saved.size(); ++i)
-        {
-            if (saved[i].has_value())
-                ::setenv (names[i], saved[i]->c_str(), 1);
-            else
-                ::unsetenv (names[i]);
-        }
-    }
-
-private:
-    static constexpr const char* names[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
-    std::vector<std::optional<std::string>> saved;
 };
 
 juce::String defaultSansSerifFace()

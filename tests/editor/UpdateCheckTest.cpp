@@ -1,0 +1,220 @@
+#include "EditorTestSupport.h"
+#include "LocalHttpServer.h"
+
+#include <chrono>
+
+using namespace editortest;
+
+namespace
+{
+const std::string queryTarget = "/vantorel_update.php?v=1.0.3";
+const std::string expectedRequestLine = "GET " + queryTarget + " HTTP/1.1";
+
+int threadsInProcess() { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); }
+
+bool ourThreadsEnded()
+{
+    return pumpUntil ([] { return UpdateCheck::liveThreads() == 0; }, 10000);
+}
+
+/** Answers the query with `status`, after `redirects` hops through /hop/1, /hop/2 ... */
+LocalHttpServer::Rule answer (int status, std::string body = {}, int redirects = 0)
+{
+    return [=] (const std::string& target)
+    {
+        const int hop = target == queryTarget ? 0 : std::stoi (target.substr (std::string ("/hop/").size()));
+        if (hop < redirects)
+            return LocalHttpServer::Reply{302, {}, "/hop/" + std::to_string (hop + 1), false};
+        return LocalHttpServer::Reply{status, body, {}, false};
+    };
+}
+
+LocalHttpServer::Rule holdEverything()
+{
+    return [] (const std::string&) { return LocalHttpServer::Reply{0, {}, {}, true}; };
+}
+
+void expectOnlyTheQuery (const LocalHttpServer::Request& request)
+{
+    EXPECT_EQ (request.requestLine(), expectedRequestLine);
+    EXPECT_EQ (request.bodyBytes, "");
+    EXPECT_FALSE (juce::String (request.head).containsIgnoreCase ("Content-Length")) << request.head;
+}
+} // namespace
+
+TEST (UpdateCheck, AddressesAreTheVendorsUnlessATestRedirectsThem)
+{
+    const auto local = UpdateCheck::setServerForTesting ({});
+    EXPECT_EQ (UpdateCheck::queryUrl().toString (true), "https://www.pelmora-audio.com/vantorel_update.php?v=1.0.3");
+    EXPECT_EQ (UpdateCheck::homePageUrl().toString (true), "https://www.pelmora-audio.com/");
+    UpdateCheck::setServerForTesting (local);
+    EXPECT_EQ (UpdateCheck::homePageUrl().toString (true), local + "/");
+}
+
+TEST (UpdateCheck, OnlyAFinal202ShowsTheBadge)
+{
+    struct Row
+    {
+        const char* what;
+        LocalHttpServer::Rule rule;
+        bool badge;
+        size_t requests;
+    };
+    const Row rows[] = {
+        {"202 with a body", answer (202, "a newer release exists"), true, 1},
+        {"202 without a body", answer (202), true, 1},
+        {"200", answer (200, "up to date"), false, 1},
+        {"204", answer (204), false, 1},
+        {"404", answer (404, "not found"), false, 1},
+        {"500", answer (500, "server error"), false, 1},
+        {"five redirects, then 202", answer (202, "yes", 5), true, 6},
+        {"six redirects, then 202", answer (202, "yes", 6), false, 6},
+        {"two redirects, then 200", answer (200, "no", 2), false, 3},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        LocalHttpServer server (row.rule);
+        const ScopedVendorServer redirect (server.baseAddress());
+        VantorelAudioProcessor processor;
+        WindowedEditor editor (processor);
+
+        ASSERT_TRUE (ourThreadsEnded());
+        if (row.badge)
+        {
+            EXPECT_TRUE (pumpUntil ([&] { return editor->getNoticeButton().isVisible(); }));
+        }
+        else
+        {
+            pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+            EXPECT_FALSE (editor->getNoticeButton().isVisible());
+        }
+
+        const auto requests = server.requests();
+        ASSERT_EQ (requests.size(), row.requests);
+        expectOnlyTheQuery (requests.front());
+        for (size_t i = 1; i < requests.size(); ++i)
+            EXPECT_EQ (requests[i].requestLine(), "GET /hop/" + std::to_string (i) + " HTTP/1.1");
+    }
+}
+
+TEST (UpdateCheck, AnswerReachingAHiddenEditorShowsWhenItIsShown)
+{
+    LocalHttpServer server (answer (202));
+    const ScopedVendorServer redirect (server.baseAddress());
+    VantorelAudioProcessor processor;
+    std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+
+    ASSERT_TRUE (ourThreadsEnded());
+    pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    EXPECT_TRUE (pumpUntil ([&] { return editor->getNoticeButton().isVisible(); }));
+    closeEditor (processor, editor);
+}
+
+TEST (UpdateCheck, NoAnswerLeavesTheBadgeHidden)
+{
+    // Port 1 on the loopback refuses at once; nothing listens there.
+    const ScopedVendorServer refused ("http://127.0.0.1:1");
+    VantorelAudioProcessor processor;
+    WindowedEditor editor (processor);
+    ASSERT_TRUE (ourThreadsEnded());
+    pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+}
+
+class SilentServer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // Let the framework start the threads it keeps (its timer, for one) before counting ours.
+        {
+            VantorelAudioProcessor warmUp;
+            WindowedEditor editor (warmUp);
+        }
+        ASSERT_TRUE (ourThreadsEnded());
+        baselineThreads = threadsInProcess();
+    }
+
+    /** Closes the editor as a host does, saying how long the close took. */
+    static double closeMs (std::unique_ptr<VantorelAudioProcessorEditor>& editor, VantorelAudioProcessor& processor)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        closeEditor (processor, editor);
+        return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
+    }
+
+    std::unique_ptr<VantorelAudioProcessorEditor> openShown (VantorelAudioProcessor& processor)
+    {
+        std::unique_ptr<VantorelAudioProcessorEditor> editor (
+            dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        return editor;
+    }
+
+    LocalHttpServer server{holdEverything()};
+    ScopedVendorServer redirect{server.baseAddress()};
+    int baselineThreads = 0;
+};
+
+TEST_F (SilentServer, EditorOpensAtOnceAndClosesAtOnceLeavingNoThread)
+{
+    VantorelAudioProcessor processor;
+    auto editor = openShown (processor);
+
+    // The constructor has returned, and only now does the request arrive: it never waited for it.
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
+    expectOnlyTheQuery (server.requests().front());
+    pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+    EXPECT_EQ (UpdateCheck::liveThreads(), 1);
+
+    const auto closing = closeMs (editor, processor);
+    EXPECT_LT (closing, 2000.0) << "closing hung on the pending request";
+
+    // The cancelled request ends by itself; its thread is gone, so the library could go too.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (ourThreadsEnded());
+    EXPECT_TRUE (pumpUntil ([&] { return threadsInProcess() == baselineThreads; }));
+    std::printf ("[ figures  ] closing took %.1f ms; its threads ended %.1f ms later\n", closing,
+                 std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+}
+
+TEST_F (SilentServer, ShutdownStopsWorkersOfEditorsStillOpen)
+{
+    VantorelAudioProcessor processor;
+    auto first = openShown (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
+    closeEditor (processor, first);
+    auto second = openShown (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 2; }));
+
+    // What the framework's shutdown, and at the latest the library's unloading, does.
+    UpdateCheck::stopAllWorkers();
+    EXPECT_EQ (UpdateCheck::liveThreads(), 0);
+    EXPECT_TRUE (pumpUntil ([&] { return threadsInProcess() == baselineThreads; }));
+
+    // The editor goes on without an answer, and closes as usual.
+    pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_FALSE (second->getNoticeButton().isVisible());
+    EXPECT_LT (closeMs (second, processor), 2000.0);
+}
+
+TEST_F (SilentServer, ManyQuickOpeningsLeaveNoThreadBehind)
+{
+    VantorelAudioProcessor processor;
+    for (int round = 0; round < 20; ++round)
+    {
+        auto editor = openShown (processor);
+        pump (round % 3 == 0 ? 20 : 0);
+        closeEditor (processor, editor);
+    }
+    ASSERT_TRUE (ourThreadsEnded());
+    EXPECT_TRUE (pumpUntil ([&] { return threadsInProcess() == baselineThreads; }));
+}
