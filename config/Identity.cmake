@@ -5,6 +5,8 @@ set(VANTOREL_COMPANY_NAME "PELMORA-AUDIO")
 set(VANTOREL_MANUFACTURER_CODE "Manu")
 set(VANTOREL_PLUGIN_CODE "Svdw")
 set(VANTOREL_VERSION "1.0.3")
+# AAX plug-in category: 2 is dynamics.
+set(VANTOREL_AAX_CATEGORY 2)
 set(VANTOREL_BUNDLE_ID "com.pelmora-audio.Vantorel")
 # Stable identifier of the LV2 build; hosts store it in their sessions, so it never changes.
 set(VANTOREL_LV2_URI "urn:pelmora-audio:vantorel")
