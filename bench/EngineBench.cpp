@@ -8,6 +8,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -36,12 +39,15 @@ void reportPerFrame (benchmark::State& st, int block)
         benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The bare per-sample engine: the literal reference or the production kernel. */
+/** The bare per-sample engine: the literal reference or the production kernel. Each block is
+    copied from the source first (the engine works in place), so every iteration sees the
+    same signal; the copy costs the same for every contender. */
 template <bool literal, bool stereo, bool silent>
 void engine (benchmark::State& st)
 {
     const int block = (int) st.range (0);
-    auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
+    const auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
+    std::vector<double> workL ((size_t) block), workR ((size_t) block);
     vantorel::CompressorState cs;
     const vantorel::KnobValues knobs;
     const auto readKnobs = [&] (vantorel::KnobValues& k) { k = knobs; };
@@ -50,11 +56,14 @@ void engine (benchmark::State& st)
     {
         if (pos + block > signalFrames)
             pos = 0;
-        auto* right = stereo ? r.data() + pos : nullptr;
+        std::copy (l.begin() + pos, l.begin() + pos + block, workL.begin());
+        std::copy (r.begin() + pos, r.begin() + pos + block, workR.begin());
+        auto* right = stereo ? workR.data() : nullptr;
         if constexpr (literal)
-            reference::processBlock (cs, readKnobs, rate, l.data() + pos, right, block);
+            reference::processBlock (cs, readKnobs, rate, workL.data(), right, block);
         else
-            vantorel::processFrames (cs, readKnobs, rate, l.data() + pos, right, block);
+            vantorel::processFrames (cs, readKnobs, rate, workL.data(), right, block);
+        benchmark::DoNotOptimize (workL.data());
         pos += block;
     }
     reportPerFrame (st, block);
@@ -73,12 +82,12 @@ void processor (benchmark::State& st)
     p.setRateAndBufferSizeDetails (rate, block);
     p.prepareToPlay (rate, block);
 
-    juce::AudioBuffer<Sample> audio (channels, signalFrames);
+    juce::AudioBuffer<Sample> source (channels, signalFrames), work (channels, block);
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto source = testSignal (signalFrames, silent, (unsigned) ch + 1);
+        const auto samples = testSignal (signalFrames, silent, (unsigned) ch + 1);
         for (int i = 0; i < signalFrames; ++i)
-            audio.setSample (ch, i, (Sample) source[(size_t) i]);
+            source.setSample (ch, i, (Sample) samples[(size_t) i]);
     }
     juce::MidiBuffer midi;
     int pos = 0;
@@ -86,32 +95,74 @@ void processor (benchmark::State& st)
     {
         if (pos + block > signalFrames)
             pos = 0;
-        juce::AudioBuffer<Sample> view (audio.getArrayOfWritePointers(), channels, pos, block);
-        p.processBlock (view, midi);
+        for (int ch = 0; ch < channels; ++ch)
+            work.copyFrom (ch, 0, source, ch, pos, block);
+        p.processBlock (work, midi);
         pos += block;
     }
     reportPerFrame (st, block);
 }
 } // namespace
 
-#define VANTOREL_BENCH(fn) BENCHMARK (fn)->Arg (32)->Arg (512)->Arg (4096)
+// Every contender on every layout and signal, in one run; blocks of 32, 512 and 4096 frames.
+#define VANTOREL_BENCH(fn, name) BENCHMARK (fn)->Name (name)->Arg (32)->Arg (512)->Arg (4096)->MinTime (0.3)
+#define VANTOREL_BENCH_ALL(layout, isStereo, signal, isSilent)                                                                             \
+    VANTOREL_BENCH ((engine<true, isStereo, isSilent>), "reference/" layout "/" signal);                                                   \
+    VANTOREL_BENCH ((engine<false, isStereo, isSilent>), "kernel/" layout "/" signal);                                                     \
+    VANTOREL_BENCH ((processor<float, isStereo, isSilent>), "processor-float/" layout "/" signal);                                         \
+    VANTOREL_BENCH ((processor<double, isStereo, isSilent>), "processor-double/" layout "/" signal)
 
-VANTOREL_BENCH ((engine<true, true, false>) )->Name ("reference/stereo/moving");
-VANTOREL_BENCH ((engine<false, true, false>) )->Name ("kernel/stereo/moving");
-VANTOREL_BENCH ((processor<float, true, false>) )->Name ("processor-float/stereo/moving");
-VANTOREL_BENCH ((processor<double, true, false>) )->Name ("processor-double/stereo/moving");
-VANTOREL_BENCH ((engine<true, false, false>) )->Name ("reference/mono/moving");
-VANTOREL_BENCH ((engine<false, false, false>) )->Name ("kernel/mono/moving");
-VANTOREL_BENCH ((processor<float, false, false>) )->Name ("processor-float/mono/moving");
-VANTOREL_BENCH ((engine<true, true, true>) )->Name ("reference/stereo/silence");
-VANTOREL_BENCH ((engine<false, true, true>) )->Name ("kernel/stereo/silence");
-VANTOREL_BENCH ((processor<float, true, true>) )->Name ("processor-float/stereo/silence");
+VANTOREL_BENCH_ALL ("stereo", true, "moving", false);
+VANTOREL_BENCH_ALL ("stereo", true, "silence", true);
+VANTOREL_BENCH_ALL ("mono", false, "moving", false);
+VANTOREL_BENCH_ALL ("mono", false, "silence", true);
+
+namespace
+{
+/** The usual console output, then each production variant's ns/frame over the reference's. */
+class RatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns (const std::vector<Run>& runs) override
+    {
+        ConsoleReporter::ReportRuns (runs);
+        for (const auto& run : runs)
+        {
+            const auto counter = run.counters.find ("ns/frame");
+            if (counter != run.counters.end() && run.run_type == Run::RT_Iteration)
+            {
+                auto name = run.benchmark_name();
+                name = name.substr (0, name.find ("/min_time"));
+                perFrame[name] = counter->second.value * 1e9; // the counter holds seconds per frame here
+            }
+        }
+    }
+
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        std::printf ("\n%-40s %12s %12s %10s\n", "production variant", "ns/frame", "reference", "ratio");
+        for (const auto& [name, ns] : perFrame)
+        {
+            if (name.rfind ("reference/", 0) == 0)
+                continue;
+            const auto reference = perFrame.find ("reference" + name.substr (name.find ('/')));
+            if (reference != perFrame.end())
+                std::printf ("%-40s %12.2f %12.2f %10.3f\n", name.c_str(), ns, reference->second, ns / reference->second);
+        }
+    }
+
+private:
+    std::map<std::string, double> perFrame;
+};
+} // namespace
 
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -125,44 +125,23 @@ bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, in
 template <typename Sample>
 void VantorelAudioProcessor::runEngine (Sample* left, Sample* right, int numFrames)
 {
-    const auto readKnobs = [this] (vantorel::KnobValues& knobs)
+    // The parameters are read at every frame. Each read is an atomic load, across which the
+    // compiler may not move later loads, so all fifteen addresses are fetched first.
+    const auto params = floatParams();
+    const auto readKnobs = [&params](vantorel::KnobValues & knobs) __attribute__ ((always_inline))
     {
-        knobs.input = inputParam.get();
-        knobs.shape = shapeParam.get();
-        knobs.attack = attackParam.get();
-        knobs.release = releaseParam.get();
-        knobs.output = outputParam.get();
-        for (size_t i = 0; i < knobs.pins.size(); ++i)
-            knobs.pins[i] = pinParams[i]->get();
+        const auto [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14] = params;
+        knobs.input = p0->get();
+        knobs.shape = p1->get();
+        knobs.attack = p2->get();
+        knobs.release = p3->get();
+        knobs.output = p4->get();
+        knobs.pins = {p5->get(), p6->get(), p7->get(), p8->get(), p9->get(), p10->get(), p11->get(), p12->get(), p13->get(), p14->get()};
     };
 
-    const auto sampleRate = getSampleRate();
-    int activePins = 0;
-
-    if constexpr (std::is_same_v<Sample, double>)
-    {
-        activePins = vantorel::processFrames (*compressorState, readKnobs, sampleRate, left, right, numFrames);
-    }
-    else
-    {
-        // Hosts mostly send single precision: convert through fixed scratch space, a chunk at a
-        // time, so the audio thread never allocates. The result equals one pass over the block.
-        for (int start = 0; start < numFrames; start += scratchFrames)
-        {
-            const int n = std::min (scratchFrames, numFrames - start);
-            auto* l = scratch[0].data();
-            auto* r = right != nullptr ? scratch[1].data() : nullptr;
-            std::copy (left + start, left + start + n, l);
-            if (r != nullptr)
-                std::copy (right + start, right + start + n, r);
-
-            activePins = vantorel::processFrames (*compressorState, readKnobs, sampleRate, l, r, n);
-
-            std::transform (l, l + n, left + start, [] (double v) { return (float) v; });
-            if (r != nullptr)
-                std::transform (r, r + n, right + start, [] (double v) { return (float) v; });
-        }
-    }
+    // Single-precision blocks are widened sample by sample inside the engine, which computes in
+    // double precision throughout: the same result as a double copy of the block, without one.
+    const int activePins = vantorel::processFrames (*compressorState, readKnobs, getSampleRate(), left, right, numFrames);
 
     publishActivePins (activePins);
 }

@@ -82,9 +82,5 @@ private:
     std::unique_ptr<ProgramSet> programSet;
     std::atomic<int> lastSelectedProgram{-1};
 
-    // Conversion space for the single-precision entry, made before audio runs.
-    static constexpr int scratchFrames = 256;
-    std::array<std::array<double, scratchFrames>, 2> scratch{};
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessor)
 };

@@ -1,158 +1,96 @@
 #pragma once
 
+#include "BlockKernel.h"
 #include "CompressorState.h"
 #include "EngineMath.h"
 
-#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vantorel
 {
 
-/** A value computed from one input, kept until the input changes. The key starts as NaN,
-    which equals nothing, so the first use always computes. */
-struct CachedValue
-{
-    double key = std::nan ("");
-    double value = 0.0;
-
-    template <typename Fn>
-    double get (double newKey, Fn&& compute) noexcept
-    {
-        if (!(newKey == key))
-        {
-            key = newKey;
-            value = compute (newKey);
-        }
-        return value;
-    }
-};
-
 /**
-    The per-sample kernel. Processes n frames in place and returns how many pins are active
+    The per-sample engine. Processes n frames in place and returns how many pins are active
     after the last one (0..10).
 
     `readKnobs` is called once per frame with a KnobValues to fill, so automation acts at the
     very next sample. `right` is null for a mono block; the left sample then also serves as the
-    right one for level detection. Everything is double precision; nothing is allocated.
+    right one for level detection. Samples may be float or double; all arithmetic is double
+    precision and nothing is allocated.
 
-    Derived values (gains, coefficients) are cached on the exact values they are computed
-    from, so the result is bit-identical to recomputing them at every sample.
+    Frames are read ahead in runs of equal knob values (at most BlockKernel::maxRun frames);
+    each run is processed with the values derived once for it.
 */
-template <typename ReadKnobs>
-int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate, double* left, double* right, int numFrames) noexcept
+/** Bitwise equality of two knob sets, written out field by field so that it compiles to a
+    handful of straight-line compares (and, inlined, to compares of registers). */
+inline bool sameKnobs (const KnobValues& a, const KnobValues& b) noexcept
+{
+    const auto differ = [] (float x, float y)
+    {
+        std::uint32_t u, v;
+        std::memcpy (&u, &x, sizeof u);
+        std::memcpy (&v, &y, sizeof v);
+        return u ^ v;
+    };
+    std::uint32_t diff = differ (a.input, b.input) | differ (a.shape, b.shape) | differ (a.attack, b.attack) |
+                         differ (a.release, b.release) | differ (a.output, b.output);
+    diff |= differ (a.pins[0], b.pins[0]) | differ (a.pins[1], b.pins[1]) | differ (a.pins[2], b.pins[2]) | differ (a.pins[3], b.pins[3]) |
+            differ (a.pins[4], b.pins[4]);
+    diff |= differ (a.pins[5], b.pins[5]) | differ (a.pins[6], b.pins[6]) | differ (a.pins[7], b.pins[7]) | differ (a.pins[8], b.pins[8]) |
+            differ (a.pins[9], b.pins[9]);
+    return diff == 0;
+}
+
+template <typename T>
+struct NonDeduced
+{
+    using type = T;
+};
+
+#if defined(__GNUC__) && !defined(__clang__)
+// GCC would pack each frame's fifteen knob values into vector registers, one shuffle per
+// value, which costs more than the plain stores and compares it feeds.
+#define VANTOREL_SCALAR_KNOBS __attribute__ ((optimize ("no-tree-slp-vectorize")))
+#else
+#define VANTOREL_SCALAR_KNOBS
+#endif
+
+template <typename Sample, typename ReadKnobs>
+VANTOREL_SCALAR_KNOBS int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate, Sample* left,
+                                         typename NonDeduced<Sample>::type* right, int numFrames) noexcept
 {
     if (!(std::isfinite (sampleRate) && sampleRate > 0.0))
         sampleRate = 0.0;
 
-    const bool stereo = right != nullptr;
-    const double levelCoeff = timeCoeff (3.0, sampleRate);
-
-    CachedValue inputGain, outputGain, shapeCoeff, kneeAttackCoeff;
-    KnobValues knobs;
+    BlockKernel kernel (state, sampleRate, right != nullptr);
+    KnobValues current, next;
     int activePins = 0;
+    bool haveNext = false;
 
-    for (int i = 0; i < numFrames; ++i)
+    for (int start = 0; start < numFrames;)
     {
-        readKnobs (knobs);
-
-        const double inGain = inputGain.get (knobs.input, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
-        double l = left[i] * inGain;
-        double r = stereo ? right[i] * inGain : l;
-
-        // A non-finite sample is treated as silence, so it can never poison the running values.
-        if (!std::isfinite (l))
-            l = 0.0;
-        if (!std::isfinite (r))
-            r = 0.0;
-
-        const double x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
-        state.levelDb = std::max (x0, (1.0 - levelCoeff) * x0 + levelCoeff * state.levelDb);
-
-        const auto segment = segmentFor (state.levelDb, knobs.pins);
-        activePins = segment.activePins;
-
-        const double s =
-            shapeCoeff.get (knobs.shape, [sampleRate] (double v) { return timeCoeff (shapeMsFromValue ((float) v), sampleRate); });
-        const double outGain = outputGain.get (knobs.output, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
-        const double releaseMs = releaseMsFromValue (knobs.release);
-        const double attackMs = attackMsFromValue (knobs.attack);
-
-        state.pinGainDb = (1.0 - s) * segment.targetDb + s * state.pinGainDb;
-        const double pinGain = dbToGain (state.pinGainDb);
-        l *= pinGain;
-        r *= pinGain;
-
-        const double x1 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
-
-        const bool sameRate = sampleRate == state.cachedSampleRate;
-        const double attackCoeff = (sameRate && attackMs == state.cachedAttackMs) ? state.attackCoeff : timeCoeff (attackMs, sampleRate);
-        const double releaseCoeff =
-            (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, sampleRate);
-        state.cachedSampleRate = sampleRate;
-        state.cachedAttackMs = attackMs;
-        state.attackCoeff = attackCoeff;
-        state.cachedReleaseMs = releaseMs;
-        state.releaseCoeff = releaseCoeff;
-
-        // Soft-knee 100:1 gain computer.
-        const double x = flushNonNormal (x1);
-        const double threshold = flushNonNormal (segment.thresholdDb);
-        const double d = x - threshold;
-        double a = attackCoeff;
-        double y;
-
-        if (2.0 * d < -1.01)
-        {
-            y = x;
-        }
-        else if (std::abs (2.0 * d) <= 1.01)
-        {
-            const double k = d + 0.505;
-            y = flushNonNormal (x - 0.99 * (k * k) / 2.02);
-            if (y >= state.previousTargetDb)
-                a = kneeAttackCoeff.get (attackMs, [sampleRate] (double ms) { return timeCoeff (2.0 * ms, sampleRate); });
-        }
+        if (haveNext)
+            current = next;
         else
+            readKnobs (current);
+        haveNext = false;
+
+        const int limit = std::min (numFrames, start + BlockKernel::maxRun);
+        int end = start + 1;
+        for (; end < limit; ++end)
         {
-            y = flushNonNormal (threshold + d / 100.0);
+            readKnobs (next);
+            if (!sameKnobs (next, current))
+            {
+                haveNext = true;
+                break;
+            }
         }
 
-        const double reduction = x - y;
-        state.previousTargetDb = y;
-
-        const auto detect = [&] (ChannelDetector& det)
-        {
-            const double p = flushNonNormal (det.peakDb);
-            const double q = flushNonNormal (det.smoothDb);
-            const double peak = std::max (reduction, releaseCoeff * p + (1.0 - releaseCoeff) * reduction);
-            const double smooth = flushNonNormal (a * q + (1.0 - a) * peak);
-            det.peakDb = flushNonNormal (peak);
-            det.smoothDb = smooth;
-            return std::min (dbToGain (-smooth), 1.0);
-        };
-
-        auto& d0 = state.detectors[0];
-        auto& d1 = state.detectors[1];
-        // Linked stereo: detectors that start a sample equal end it equal, with the same gain.
-        const bool linked = stereo && d1.peakDb == d0.peakDb && d1.smoothDb == d0.smoothDb;
-
-        const double gain0 = detect (d0);
-        left[i] = gain0 * outGain * l;
-
-        if (stereo)
-        {
-            double gain1 = gain0;
-            if (linked)
-                d1 = d0;
-            else
-                gain1 = detect (d1);
-            right[i] = gain1 * outGain * r;
-        }
-        else
-        {
-            d1 = {};
-        }
+        activePins = kernel.run (current, left + start, right != nullptr ? right + start : nullptr, end - start);
+        start = end;
     }
 
     return activePins;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "RunScratch.h"
+
 namespace vantorel
 {
 
@@ -22,6 +24,8 @@ struct CompressorState
     double attackCoeff = 0.0;
     double cachedReleaseMs = 0.0;
     double releaseCoeff = 0.0;
+
+    RunScratch scratch{}; ///< working space of the engine, not part of its state
 };
 
 } // namespace vantorel

@@ -165,17 +165,29 @@ TEST (Engine, ZeroSampleRateFollowsEveryTargetAtOnce)
     EXPECT_DOUBLE_EQ (run.state.levelDb, toDb (0.25));
 }
 
-// The production kernel against the literal algorithm: random signals and automation of every
-// knob and pin at random frames, mono and stereo, several sample rates and block sizes.
-TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
+// The production kernel against the literal algorithm ------------------------------------------
+
+namespace
+{
+struct GateOptions
+{
+    bool switchLayouts = false;  ///< mono and stereo blocks alternate on one running state
+    bool extremeSamples = false; ///< subnormal, huge, infinite and NaN samples among the noise
+};
+
+/** Random signals and automation of every knob and pin at random frames (often mid-block),
+    random block sizes, some blocks skipped as with the enable switch off, several sample rates.
+    Every output sample must lie within 1e-9 (relative) of the literal algorithm's, and the
+    active pins after every block must be equal. */
+void expectMatchesReference (unsigned seed, const GateOptions& options)
 {
     const double rates[] = {44100.0, 48000.0, 88200.0, 96000.0, 192000.0};
-    std::mt19937 rng (2024);
+    std::mt19937 rng (seed);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
 
     for (int trial = 0; trial < 20; ++trial)
     {
-        const bool stereo = trial % 2 == 0;
+        const bool stereoTrial = trial % 2 == 0;
         const double sampleRate = rates[(size_t) trial % std::size (rates)];
         const int numFrames = 40000;
 
@@ -189,6 +201,11 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
             r[(size_t) i] = level * (2.0 * unit (rng) - 1.0);
             if (unit (rng) < 0.002)
                 l[(size_t) i] = 0.0;
+            if (options.extremeSamples && unit (rng) < 0.001)
+            {
+                const double extremes[] = {1e-310, -4e-320, 1e300, -1e307, INFINITY, -INFINITY, NAN, 0.0};
+                (unit (rng) < 0.5 ? l : r)[(size_t) i] = extremes[(size_t) (unit (rng) * 8.0) % 8];
+            }
         }
         auto refL = l, refR = r;
 
@@ -197,7 +214,8 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
         KnobValues current;
         for (auto& k : knobs)
         {
-            if (unit (rng) < 0.001)
+            const double u = unit (rng);
+            if (u < 0.001)
             {
                 current.input = (float) unit (rng);
                 current.shape = (float) unit (rng);
@@ -206,6 +224,16 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
                 current.output = (float) unit (rng);
                 for (auto& pin : current.pins)
                     pin = std::round ((float) unit (rng) * 1000.0f) / 1000.0f;
+            }
+            else if (u < 0.003)
+            {
+                // One knob or pin alone, as a host's automation lane moves it.
+                const auto which = (size_t) (unit (rng) * 15.0) % 15;
+                const auto v = std::round ((float) unit (rng) * 1000.0f) / 1000.0f;
+                if (which < 5)
+                    (&current.input)[which] = v;
+                else
+                    current.pins[which - 5] = v;
             }
             k = current;
         }
@@ -216,6 +244,15 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
         for (int start = 0; start < numFrames;)
         {
             const int n = std::min (blockSize (rng), numFrames - start);
+            const bool stereo = options.switchLayouts ? unit (rng) < 0.5 : stereoTrial;
+            if (unit (rng) < 0.05)
+            {
+                // Enable off: neither engine runs, the audio passes and the automation moves on.
+                frame += n;
+                refFrame += n;
+                start += n;
+                continue;
+            }
             const int prodPins = vantorel::processFrames (
                 prod, [&] (KnobValues& k) { k = knobs[(size_t) frame++]; }, sampleRate, l.data() + start,
                 stereo ? r.data() + start : nullptr, n);
@@ -226,15 +263,39 @@ TEST (Engine, MatchesTheLiteralAlgorithmUnderRandomAutomation)
             start += n;
         }
 
+        // Samples no engine wrote (the right channel of mono blocks, skipped blocks) stay as they were.
+        const auto same = [] (double a, double b)
+        { return a == b || (std::isnan (a) && std::isnan (b)) || std::abs (a - b) <= 1e-9 * std::abs (b) + 1e-300; };
         for (int i = 0; i < numFrames; ++i)
         {
-            ASSERT_NEAR (l[(size_t) i], refL[(size_t) i], 1e-9 * std::abs (refL[(size_t) i]) + 1e-300)
-                << "trial " << trial << " frame " << i;
-            if (stereo)
-            {
-                ASSERT_NEAR (r[(size_t) i], refR[(size_t) i], 1e-9 * std::abs (refR[(size_t) i]) + 1e-300)
-                    << "trial " << trial << " frame " << i;
-            }
+            ASSERT_TRUE (same (l[(size_t) i], refL[(size_t) i]))
+                << "trial " << trial << " frame " << i << ": " << l[(size_t) i] << " vs " << refL[(size_t) i];
+            ASSERT_TRUE (same (r[(size_t) i], refR[(size_t) i]))
+                << "trial " << trial << " frame " << i << ": " << r[(size_t) i] << " vs " << refR[(size_t) i];
         }
     }
+}
+
+/** Runs the two-lane passes even where the processor offers four lanes, for one test. */
+struct NarrowPassesOnly
+{
+#if VANTOREL_HAS_AVX2_PATH
+    const bool saved = vantorel::fastmath::avx2::available;
+    NarrowPassesOnly() { vantorel::fastmath::avx2::available = false; }
+    ~NarrowPassesOnly() { vantorel::fastmath::avx2::available = saved; }
+#endif
+};
+} // namespace
+
+TEST (EngineAccuracy, MatchesTheLiteralAlgorithmUnderRandomAutomation) { expectMatchesReference (2024, {}); }
+
+TEST (EngineAccuracy, MatchesWhenMonoAndStereoBlocksAlternate) { expectMatchesReference (7, {true, false}); }
+
+TEST (EngineAccuracy, MatchesWithSubnormalHugeAndNonFiniteSamples) { expectMatchesReference (99, {false, true}); }
+
+TEST (EngineAccuracy, TwoLanePassesMatchToo)
+{
+    const NarrowPassesOnly narrow;
+    expectMatchesReference (2024, {});
+    expectMatchesReference (99, {true, true});
 }

@@ -1,0 +1,528 @@
+#pragma once
+
+#include "CompressorState.h"
+#include "EngineMath.h"
+#include "FastMath.h"
+#include "FastMathAvx2.h"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+
+namespace vantorel
+{
+
+/** A value computed from one input, kept until the input changes. The key starts as NaN,
+    which equals nothing, so the first use always computes. */
+struct CachedValue
+{
+    double key = std::nan ("");
+    double value = 0.0;
+
+    template <typename Fn>
+    double get (double newKey, Fn&& compute) noexcept
+    {
+        if (!(newKey == key))
+        {
+            key = newKey;
+            value = compute (newKey);
+        }
+        return value;
+    }
+};
+
+/**
+    Runs of frames that share one set of knob values, processed in three passes: input levels
+    for the whole run (vectorised), the per-sample recursion entirely in dB, and the output
+    gains for the whole run (vectorised, one exponential per frame for both channels).
+
+    Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
+    stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
+    are summed in dB before one exponential. Frames whose level lies beyond ±5600 dB (where a
+    product of gains could leave the normal range) take the literal path.
+*/
+class BlockKernel
+{
+public:
+    static constexpr int maxRun = RunScratch::maxRun;
+
+    BlockKernel (CompressorState& s, double sampleRate, bool isStereo) noexcept
+        : state (s), rate (sampleRate), stereo (isStereo), levelCoeff (timeCoeff (3.0, sampleRate))
+    {
+    }
+
+    /** Processes 1..maxRun frames in place, all with `knobs`; returns the active pins after the last. */
+    template <typename Sample>
+    int run (const KnobValues& knobs, Sample* left, Sample* right, int n) noexcept
+    {
+        derive (knobs);
+
+        if (n & 1) // an odd run is padded for the pairwise passes
+            level[n] = gainDb[0][n] = gainDb[1][n] = pinDb[n] = threshold[n] = reductionDb[n] = 0.0;
+        bool inRange = true;
+        int wide = 0; // frames done four at a time
+#if VANTOREL_HAS_AVX2_PATH
+        if (fastmath::avx2::available)
+            wide = fastmath::avx2::inputLevels (left, stereo ? right : nullptr, level, n, inDb, inRange);
+#endif
+        inRange = inputLevels (left + wide, stereo ? right + wide : nullptr, level + wide, n - wide) && inRange;
+
+        slowFrames = 0;
+        const bool linked = !stereo || (state.detectors[1].peakDb == state.detectors[0].peakDb &&
+                                        state.detectors[1].smoothDb == state.detectors[0].smoothDb);
+        int pins;
+        if (inRange && linked)
+            pins = passes (n);
+        else
+            pins = linked ? recurse<true> (left, right, n) : recurse<false> (left, right, n);
+
+        dbToGainsAnyWidth (gainDb[0], n);
+        applyGainsAnyWidth (left, gainDb[0], n);
+        if (stereo && !linked)
+            dbToGainsAnyWidth (gainDb[1], n);
+        if (stereo)
+            applyGainsAnyWidth (right, gainDb[linked ? 0 : 1], n);
+
+        for (int k = 0; k < slowFrames; ++k)
+        {
+            const auto& f = slow[k];
+            left[f.index] = (Sample) f.left;
+            if (stereo)
+                right[f.index] = (Sample) f.right;
+        }
+
+        if (!stereo)
+            state.detectors[1] = {};
+        return pins;
+    }
+
+private:
+    struct Segment
+    {
+        double thresholdDb; ///< already cleaned for the ceiling stage
+        double targetDb;
+        int activePins;
+    };
+
+    using SlowFrame = RunScratch::SlowFrame;
+
+    /** flushNonNormal, written for values that are almost always normal: a well-predicted branch. */
+    static double flush (double x) noexcept
+    {
+        const double a = std::abs (x);
+        if (__builtin_expect ((int) (a >= DBL_MIN) & (int) (a <= DBL_MAX), 1))
+            return x;
+        return 0.0;
+    }
+
+    /** `yes` where `condition` holds, else `no`, without a branch: the condition follows the noise
+        of the signal, so a branch would be mispredicted half the time. */
+    static double pick (bool condition, double yes, double no) noexcept
+    {
+        std::uint64_t a, b;
+        std::memcpy (&a, &yes, sizeof a);
+        std::memcpy (&b, &no, sizeof b);
+        const std::uint64_t mask = 0 - (std::uint64_t) condition;
+        const std::uint64_t bits = (a & mask) | (b & ~mask);
+        double out;
+        std::memcpy (&out, &bits, sizeof out);
+        return out;
+    }
+
+    /** The band (bottom, pins 1..10, top) a detector level lies in, through 3 dB steps from
+        -63 dB: the step from one multiply, then an exact check against the step's edges. */
+    const Segment& segmentOf (double levelDb) const noexcept
+    {
+        static constexpr double inf = std::numeric_limits<double>::infinity();
+        static constexpr double lower[22] = {-inf, -60, -57, -54, -51, -48, -45, -42, -39, -36, -33,
+                                             -30,  -27, -24, -21, -18, -15, -12, -9,  -6,  -3,  inf};
+        int step = (int) std::min (std::max ((levelDb + 63.0) * (1.0 / 3.0), 0.0), 20.0);
+        step += (int) (levelDb >= lower[step + 1]) - (int) (levelDb < lower[step]);
+        return segmentOfStep[step];
+    }
+
+    void derive (const KnobValues& knobs) noexcept
+    {
+        inDb = gainDbFromValue (knobs.input);
+        ioDb = inDb + gainDbFromValue (knobs.output);
+        inGain = inputGain.get (knobs.input, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
+        outGain = outputGain.get (knobs.output, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
+        shape = shapeCoeff.get (knobs.shape, [this] (double v) { return timeCoeff (shapeMsFromValue ((float) v), rate); });
+
+        const double attackMs = attackMsFromValue (knobs.attack);
+        const double releaseMs = releaseMsFromValue (knobs.release);
+        const bool sameRate = rate == state.cachedSampleRate;
+        attack = (sameRate && attackMs == state.cachedAttackMs) ? state.attackCoeff : timeCoeff (attackMs, rate);
+        release = (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, rate);
+        state.cachedSampleRate = rate;
+        state.cachedAttackMs = attackMs;
+        state.attackCoeff = attack;
+        state.cachedReleaseMs = releaseMs;
+        state.releaseCoeff = release;
+        kneeAttack = kneeAttackCoeff.get (attackMs, [this] (double ms) { return timeCoeff (2.0 * ms, rate); });
+
+        if (!segmentsValid || std::memcmp (segmentPins.data(), knobs.pins.data(), sizeof (segmentPins)) != 0)
+        {
+            segmentPins = knobs.pins;
+            segmentsValid = true;
+            segments[0] = {0.0, 0.0, 0};
+            for (int k = 1; k <= numPins; ++k)
+            {
+                const double t = pinOutputDbFromValue (knobs.pins[(size_t) k - 1]);
+                segments[k] = {flush (t), t - pinPositionDb (k), k};
+            }
+            const double top = pinOutputDbFromValue (knobs.pins[numPins - 1]);
+            segments[numPins + 1] = {flush (top <= -4.0 ? top : 0.0), 0.0, numPins};
+            static constexpr int bandOfStep[21] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
+            for (int step = 0; step < 21; ++step)
+                segmentOfStep[step] = segments[bandOfStep[step]];
+        }
+    }
+
+    /** x0 per frame: the level of the input-gained samples in dB (non-finite samples count as 0).
+        Returns false if a frame needs the literal path (a level beyond ±5600 dB, other than silence). */
+    template <typename Sample>
+    bool inputLevels (const Sample* left, const Sample* right, double* levels, int n) const noexcept
+    {
+        using namespace fastmath;
+        const f64x2 dbPerNeper = splat (20.0 / 2.302585092994046);
+        const auto levelOf = [&] (f64x2 l, f64x2 r)
+        {
+            const f64x2 a = cleanMagnitude (l);
+            f64x2 m = a;
+            if (right != nullptr)
+            {
+                const f64x2 b = cleanMagnitude (r);
+                m = select ((i64x2) (b > a), b, a);
+            }
+            return fastmath::log (m) * dbPerNeper + splat (inDb);
+        };
+
+        i64x2 outOfRange{};
+        const auto check = [&outOfRange] (f64x2 v)
+        {
+            const f64x2 a = (f64x2) ((i64x2) v & splat64 (INT64_MAX));
+            outOfRange = maskOr (outOfRange,
+                                 maskAnd ((i64x2) (a > splat (5600.0)), (i64x2) (v != splat (-std::numeric_limits<double>::infinity()))));
+        };
+
+        int j = 0;
+        for (; j + 1 < n; j += 2)
+        {
+            const f64x2 v = levelOf (load2 (left + j), right != nullptr ? load2 (right + j) : f64x2{});
+            check (v);
+            levels[j] = v[0];
+            levels[j + 1] = v[1];
+        }
+        if (j < n)
+        {
+            const f64x2 l{(double) left[j], (double) left[j]};
+            const f64x2 r = right != nullptr ? f64x2{(double) right[j], (double) right[j]} : f64x2{};
+            const f64x2 v = levelOf (l, r);
+            check (v);
+            levels[j] = v[0];
+        }
+        return (outOfRange[0] | outOfRange[1]) == 0;
+    }
+
+    /** The recursion as three passes over the run, for linked detectors and levels in range:
+        the two level smoothers (serial), the gain computer (vectorised: it depends on the
+        previous sample only through its output, which is known by then), and the gain-reduction
+        detector (serial). Returns the active pins after the last frame. */
+    int passes (int n) noexcept
+    {
+        using namespace fastmath;
+        int pins = 0;
+
+        // 1. level detector, band and pin gain, two frames per step: the second frame's level and
+        //    pin gain follow from the values before the pair by one multiply-add (and a max),
+        //    which halves the serial path; the band lookups fill the time in between.
+        {
+            const double a = levelCoeff, oneMinusA = 1.0 - levelCoeff, aa = a * a;
+            const double s = shape, oneMinusS = 1.0 - shape, ss = shape * shape;
+            double u = state.levelDb, g = state.pinGainDb;
+            int j = 0;
+            for (; j + 1 < n; j += 2)
+            {
+                const double x0 = level[j], x1 = level[j + 1];
+                const double c0 = oneMinusA * x0, c1 = oneMinusA * x1;
+                const double u0 = std::max (x0, c0 + a * u);
+                u = std::max (std::max (x1, c1 + a * x0), (c1 + a * c0) + aa * u);
+
+                const Segment& seg0 = segmentOf (u0);
+                const Segment& seg1 = segmentOf (u);
+                threshold[j] = seg0.thresholdDb;
+                threshold[j + 1] = seg1.thresholdDb;
+
+                const double b0 = oneMinusS * seg0.targetDb, b1 = oneMinusS * seg1.targetDb;
+                pinDb[j] = b0 + s * g;
+                g = (b1 + s * b0) + ss * g;
+                pinDb[j + 1] = g;
+            }
+            if (j < n)
+            {
+                u = std::max (level[j], oneMinusA * level[j] + a * u);
+                const Segment& seg = segmentOf (u);
+                threshold[j] = seg.thresholdDb;
+                pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
+            }
+            state.levelDb = u;
+            state.pinGainDb = g;
+            pins = segmentOf (u).activePins;
+        }
+
+        // 2. soft-knee 100:1 gain computer and the attack coefficient of each frame
+        {
+            double previous = state.previousTargetDb;
+            int j = 0;
+#if VANTOREL_HAS_AVX2_PATH
+            if (fastmath::avx2::available)
+                j = fastmath::avx2::gainComputer (level, pinDb, threshold, reductionDb, attackOf, n, attack, kneeAttack, previous);
+#endif
+            for (; j < n; j += 2)
+            {
+                const f64x2 x = flushNonNormal (f64x2{level[j], level[j + 1]} + f64x2{pinDb[j], pinDb[j + 1]});
+                const f64x2 t{threshold[j], threshold[j + 1]};
+                const f64x2 d = x - t;
+                const f64x2 k = d + splat (0.505);
+                // Multiplications by the rounded quotients instead of the divisions: a last-bit
+                // difference at most, and a quarter of the time.
+                const f64x2 yKnee = flushNonNormal (x - (k * k) * splat (0.99 / 2.02));
+                const f64x2 yAbove = flushNonNormal (t + d * splat (0.01));
+                const f64x2 twoD = splat (2.0) * d;
+                const i64x2 below = (i64x2) (twoD < splat (-1.01));
+                const i64x2 knee = (i64x2) (((f64x2) ((i64x2) twoD & splat64 (INT64_MAX))) <= splat (1.01));
+                const f64x2 y = select (below, x, select (knee, yKnee, yAbove));
+                const f64x2 before{previous, y[0]};
+                const f64x2 att = select (maskAnd (knee, (i64x2) (yKnee >= before)), splat (kneeAttack), splat (attack));
+                previous = y[1];
+                const f64x2 r = x - y;
+                reductionDb[j] = r[0];
+                reductionDb[j + 1] = r[1];
+                attackOf[j] = att[0];
+                attackOf[j + 1] = att[1];
+            }
+            // The pad frame of an odd run must not become the stored target.
+            state.previousTargetDb = (n & 1) ? previousOdd (n) : previous;
+        }
+
+        // 3. gain-reduction detector, two frames per step likewise, and the total gain in dB
+        {
+            double peak = flush (state.detectors[0].peakDb), smooth = flush (state.detectors[0].smoothDb);
+            const double rc = release, oneMinusRc = 1.0 - release, rcrc = release * release;
+            int j = 0;
+            for (; j + 1 < n; j += 2)
+            {
+                const double r0 = reductionDb[j], r1 = reductionDb[j + 1];
+                const double e0 = oneMinusRc * r0, e1 = oneMinusRc * r1;
+                const double a0 = attackOf[j], a1 = attackOf[j + 1];
+
+                const double p0 = flush (std::max (r0, rc * peak + e0));
+                peak = flush (std::max (std::max (r1, e1 + rc * r0), (e1 + rc * e0) + rcrc * peak));
+
+                const double b0 = (1.0 - a0) * p0, b1 = (1.0 - a1) * peak;
+                const double q0 = flush (a0 * smooth + b0);
+                smooth = flush ((a1 * a0) * smooth + (a1 * b0 + b1));
+                gainDb[0][j] = ioDb + pinDb[j] - std::max (q0, 0.0);
+                gainDb[0][j + 1] = ioDb + pinDb[j + 1] - std::max (smooth, 0.0);
+            }
+            if (j < n)
+            {
+                const double r = reductionDb[j], att = attackOf[j];
+                const double p = std::max (r, rc * peak + oneMinusRc * r);
+                smooth = flush (att * smooth + (1.0 - att) * p);
+                peak = flush (p);
+                gainDb[0][j] = ioDb + pinDb[j] - std::max (smooth, 0.0);
+            }
+            state.detectors[0] = {peak, smooth};
+            if (stereo)
+                state.detectors[1] = state.detectors[0];
+        }
+
+        return pins;
+    }
+
+    /** The gain computer's output for the last frame of an odd run, computed again alone. */
+    double previousOdd (int n) const noexcept
+    {
+        const double x = flush (level[n - 1] + pinDb[n - 1]);
+        const double t = threshold[n - 1];
+        const double d = x - t;
+        if (2.0 * d < -1.01)
+            return x;
+        if (std::abs (2.0 * d) <= 1.01)
+        {
+            const double k = d + 0.505;
+            return flush (x - (k * k) * (0.99 / 2.02));
+        }
+        return flush (t + d * 0.01);
+    }
+
+    /** The per-sample recursion; writes the total gain per frame in dB. */
+    template <bool linked, typename Sample>
+    int recurse (const Sample* left, const Sample* right, int n) noexcept
+    {
+        double levelDb = state.levelDb, pinGainDb = state.pinGainDb, previousTarget = state.previousTargetDb;
+        double peak0 = flush (state.detectors[0].peakDb), smooth0 = flush (state.detectors[0].smoothDb);
+        double peak1 = flush (state.detectors[1].peakDb), smooth1 = flush (state.detectors[1].smoothDb);
+
+        const double a = levelCoeff, oneMinusA = 1.0 - levelCoeff;
+        const double s = shape, oneMinusS = 1.0 - shape;
+        const double rc = release, oneMinusRc = 1.0 - release;
+        int pins = 0;
+
+        for (int j = 0; j < n; ++j)
+        {
+            double x0 = level[j];
+            const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
+            double l = 0.0, r = 0.0;
+            if (literal)
+            {
+                l = (double) left[j] * inGain;
+                r = (right != nullptr ? (double) right[j] : (double) left[j]) * inGain;
+                l = std::isfinite (l) ? l : 0.0;
+                r = std::isfinite (r) ? r : 0.0;
+                x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
+            }
+
+            levelDb = std::max (x0, oneMinusA * x0 + a * levelDb);
+            const Segment& seg = segmentOf (levelDb);
+            pins = seg.activePins;
+            pinGainDb = oneMinusS * seg.targetDb + s * pinGainDb;
+
+            double x1 = x0 + pinGainDb;
+            if (literal)
+            {
+                const double g = dbToGain (pinGainDb);
+                l *= g;
+                r *= g;
+                x1 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
+            }
+
+            // Soft-knee 100:1 gain computer, branch-free.
+            const double x = flush (x1);
+            const double t = seg.thresholdDb;
+            const double d = x - t;
+            const double k = d + 0.505;
+            const double yKnee = flush (x - 0.99 * (k * k) / 2.02);
+            const double yAbove = flush (t + d / 100.0);
+            const bool below = 2.0 * d < -1.01;
+            const bool knee = std::abs (2.0 * d) <= 1.01;
+            const double y = pick (below, x, pick (knee, yKnee, yAbove));
+            const double att = pick ((int) knee & (int) (yKnee >= previousTarget), kneeAttack, attack);
+            previousTarget = y;
+            const double reduction = x - y;
+
+            const double p0 = std::max (reduction, rc * peak0 + oneMinusRc * reduction);
+            smooth0 = flush (att * smooth0 + (1.0 - att) * p0);
+            peak0 = flush (p0);
+            gainDb[0][j] = ioDb + pinGainDb - std::max (smooth0, 0.0);
+
+            if constexpr (!linked)
+            {
+                const double p1 = std::max (reduction, rc * peak1 + oneMinusRc * reduction);
+                smooth1 = flush (att * smooth1 + (1.0 - att) * p1);
+                peak1 = flush (p1);
+                gainDb[1][j] = ioDb + pinGainDb - std::max (smooth1, 0.0);
+            }
+
+            if (literal)
+            {
+                const double g0 = std::min (dbToGain (-smooth0), 1.0);
+                const double g1 = linked ? g0 : std::min (dbToGain (-smooth1), 1.0);
+                slow[slowFrames++] = {j, g0 * outGain * l, g1 * outGain * r};
+            }
+        }
+
+        state.levelDb = levelDb;
+        state.pinGainDb = pinGainDb;
+        state.previousTargetDb = previousTarget;
+        state.detectors[0] = {peak0, smooth0};
+        state.detectors[1] = linked ? state.detectors[0] : ChannelDetector{peak1, smooth1};
+        return pins;
+    }
+
+    template <typename Sample>
+    static void applyGainsAnyWidth (Sample* samples, const double* gain, int n) noexcept
+    {
+        int wide = 0;
+#if VANTOREL_HAS_AVX2_PATH
+        if (fastmath::avx2::available)
+            wide = fastmath::avx2::applyGains (samples, gain, n);
+#endif
+        applyGains (samples + wide, gain + wide, n - wide);
+    }
+
+    static void dbToGainsAnyWidth (double* gain, int n) noexcept
+    {
+        int wide = 0;
+#if VANTOREL_HAS_AVX2_PATH
+        if (fastmath::avx2::available)
+            wide = fastmath::avx2::dbToGains (gain, n);
+#endif
+        dbToGains (gain + wide, n - wide);
+    }
+
+    /** In place: a gain in dB becomes a factor. */
+    static void dbToGains (double* gain, int n) noexcept
+    {
+        using namespace fastmath;
+        constexpr double nepersPerDb = 2.302585092994046 / 20.0;
+        for (int j = 0; j < n; j += 2) // the arrays have room for an even count
+        {
+            const f64x2 y = f64x2{gain[j], gain[j + 1]} * splat (nepersPerDb);
+            f64x2 g;
+            if (__builtin_expect ((int) (std::abs (y[0]) < 700.0) & (int) (std::abs (y[1]) < 700.0), 1))
+                g = fastmath::exp (y);
+            else
+                g = f64x2{std::exp (y[0]), std::exp (y[1])};
+            gain[j] = g[0];
+            gain[j + 1] = g[1];
+        }
+    }
+
+    /** samples *= gain; non-finite input samples become 0. */
+    template <typename Sample>
+    static void applyGains (Sample* samples, const double* gain, int n) noexcept
+    {
+        using namespace fastmath;
+        int j = 0;
+        for (; j + 1 < n; j += 2)
+        {
+            const f64x2 out = cleanValue (load2 (samples + j)) * f64x2{gain[j], gain[j + 1]};
+            samples[j] = (Sample) out[0];
+            samples[j + 1] = (Sample) out[1];
+        }
+        if (j < n)
+            samples[j] = (Sample) (cleanValue (f64x2{(double) samples[j], 0.0}) * splat (gain[j]))[0];
+    }
+
+    CompressorState& state;
+    const double rate;
+    const bool stereo;
+    const double levelCoeff;
+
+    double inDb = 0.0, ioDb = 0.0, inGain = 1.0, outGain = 1.0, shape = 0.0;
+    double attack = 0.0, release = 0.0, kneeAttack = 0.0;
+    CachedValue inputGain, outputGain, shapeCoeff, kneeAttackCoeff;
+
+    Segment segments[numPins + 2]{};
+    Segment segmentOfStep[21]{}; ///< the band of each 3 dB step from -63 dB
+    std::array<float, numPins> segmentPins{};
+    bool segmentsValid = false;
+
+    // Per-frame values of the current run.
+    double (&level)[maxRun] = state.scratch.level;
+    double (&gainDb)[2][maxRun] = state.scratch.gainDb;
+    double (&pinDb)[maxRun] = state.scratch.pinDb;
+    double (&threshold)[maxRun] = state.scratch.threshold;
+    double (&reductionDb)[maxRun] = state.scratch.reductionDb;
+    double (&attackOf)[maxRun] = state.scratch.attackOf;
+    SlowFrame (&slow)[maxRun] = state.scratch.slow;
+    int slowFrames = 0;
+};
+
+} // namespace vantorel
