@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole test suite: unit and engine tests, editor tests on a virtual display, the
-# built plug-ins in real hosts, the editor tests again under LeakSanitizer, and a bounded fuzz
-# run of the state loader.
+# built plug-ins in real hosts with the conformance suite and a short soak, the suite again under
+# AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer, the threaded tests
+# under ThreadSanitizer, and a bounded fuzz run of the state loader.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,14 +13,32 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 scripts/build.sh
 
-echo "== editor tests under LeakSanitizer (windows opened and closed on a running processor)"
-cmake -S . -B build-lsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=leak \
-    -DVANTOREL_HOST_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF > /dev/null
-cmake --build build-lsan -j"${JOBS:-2}" --target editor_ui_tests editor_lifecycle_tests editor_language_tests
-ctest --test-dir build-lsan -R '^editor_' --output-on-failure --timeout 900
-
 echo "== test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
+
+# Sanitizer runs fail on the first report; suppressions cover framework internals only, each
+# explained in its file.
+sanitizers=$PWD/tests/sanitizers
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
+
+echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked at every exit)"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=address,undefined \
+    -DVANTOREL_BUILD_BENCH=OFF > /dev/null
+cmake --build build-asan -j"${JOBS:-2}"
+# jalv is not built with the sanitizer, so it cannot load the instrumented bundle.
+ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
+LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
+VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 -E '^vantorel_host_jalv$'
+
+echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors)"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=thread \
+    -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
+cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
+ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^editor_lifecycle_tests$'
+VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
+    build-tsan/tests/hosts/vantorel_host_tests_artefacts/RelWithDebInfo/vantorel_host_tests --gtest_filter='*ConformanceThreads*:*Soak.*'
+unset TSAN_OPTIONS
 
 echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

@@ -13,11 +13,13 @@ namespace editortest
 {
 inline void pump (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
 
-/** Pumps the message loop until `condition` holds or `limitMs` have passed; says whether it held. */
+/** Pumps the message loop until `condition` holds or `limitMs` of real time have passed; says
+    whether it held. Real time, because one pass of a busy loop may take far longer than asked. */
 template <typename Condition>
 bool pumpUntil (Condition condition, int limitMs = 3000)
 {
-    for (int waited = 0; waited < limitMs && !condition(); waited += 10)
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    while (!condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
         pump (10);
     return condition();
 }

@@ -23,7 +23,7 @@ namespace
     }
 } // namespace
 
-HostedPlugin::HostedPlugin (PluginFormat formatToLoad) : format (formatToLoad)
+HostedPlugin::HostedPlugin (PluginFormat formatToLoad, double rate, int maximumBlockSize) : format (formatToLoad)
 {
     juce::String identifier;
     auto pluginFormat = makeFormat (format, identifier);
@@ -38,10 +38,10 @@ HostedPlugin::HostedPlugin (PluginFormat formatToLoad) : format (formatToLoad)
         return;
     }
 
-    instance = formatManager.createPluginInstance (*types[0], sampleRate, blockSize, error);
+    instance = formatManager.createPluginInstance (*types[0], rate, maximumBlockSize, error);
 
     if (instance != nullptr)
-        instance->prepareToPlay (sampleRate, blockSize);
+        instance->prepareToPlay (rate, maximumBlockSize);
 }
 
 HostedPlugin::~HostedPlugin()

@@ -27,11 +27,12 @@ constexpr std::array<const char*, numParameters> parameterIds{"dbEnable", "dbInp
                                                               "dbPin_07", "dbPin_08", "dbPin_09", "dbPin_10"};
 
 /** The built plug-in loaded through JUCE's own hosting code, prepared for stereo at 48 kHz in
-    512-frame blocks. The format manager outlives the instance, which may rely on it. */
+    512-frame blocks unless told otherwise. The format manager outlives the instance, which may
+    rely on it. */
 class HostedPlugin
 {
 public:
-    explicit HostedPlugin (PluginFormat format);
+    explicit HostedPlugin (PluginFormat format, double rate = sampleRate, int maximumBlockSize = blockSize);
     ~HostedPlugin();
 
     bool isLoaded() const noexcept { return instance != nullptr; }

@@ -1,6 +1,7 @@
 // The processor as a host drives it: parameters, layouts and both processBlock entries.
 
 #include "support/AllocationCounter.h"
+#include "support/LockCounter.h"
 #include "support/ProcessorFixture.h"
 
 #include <random>
@@ -247,6 +248,9 @@ TEST (Processing, SinglePrecisionEntryEqualsTheDoubleEngine)
 
 TEST (Processing, AudioThreadNeverAllocates)
 {
+    if (!ScopedAllocationCount::isAvailable())
+        GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+
     {
         ScopedAllocationCount probe;
         juce::MemoryBlock block (1000);
@@ -264,12 +268,14 @@ TEST (Processing, AudioThreadNeverAllocates)
             juce::MidiBuffer midi;
 
             ScopedAllocationCount allocations;
+            ScopedLockCount locks;
             p.processBlock (floats, midi);
             p.processBlock (doubles, midi);
             static_cast<juce::AudioProcessorParameter&> (p.shapeParam)
                 .setValue (0.2f); // automation between blocks must not allocate on the next one
             p.processBlock (floats, midi);
             EXPECT_EQ (allocations.count(), 0u) << channels << " ch, block " << blockSize;
+            EXPECT_EQ (locks.count(), 0u) << channels << " ch, block " << blockSize;
         }
 }
 

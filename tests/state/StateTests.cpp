@@ -45,8 +45,8 @@ struct StateFixture : testing::Test
 TEST_F (StateFixture, BlobBytesAreTheFrameworkLayoutWithAttributesInOrder)
 {
     juce::MemoryBlock blob;
-    blob.fillWith (0xAB); // old content must be replaced, not appended to
     blob.setSize (10000);
+    blob.fillWith (0xAB); // old content must be replaced, not appended to
     p.getStateInformation (blob);
 
     const auto* bytes = static_cast<const juce::uint8*> (blob.getData());

@@ -1,7 +1,20 @@
 #include "AllocationCounter.h"
+#include "CountedModule.h"
+#include "RealtimeTrace.h"
+#include "SanitizerBuild.h"
 
 #include <cstdlib>
 #include <new>
+
+#if VANTOREL_RUNTIME_OWNS_ALLOCATOR
+
+ScopedAllocationCount::ScopedAllocationCount() = default;
+ScopedAllocationCount::~ScopedAllocationCount() = default;
+std::size_t ScopedAllocationCount::count() const { return 0; }
+std::size_t ScopedAllocationCount::countInOwnCode() const { return 0; }
+bool ScopedAllocationCount::isAvailable() noexcept { return false; }
+
+#else
 
 extern "C" void* __libc_malloc (std::size_t);
 extern "C" void* __libc_calloc (std::size_t, std::size_t);
@@ -11,12 +24,25 @@ extern "C" void* __libc_memalign (std::size_t, std::size_t);
 namespace
 {
 thread_local bool counting = false;
+thread_local bool walkingStack = false;
 thread_local std::size_t allocations = 0;
+thread_local std::size_t ownAllocations = 0;
 
 void count() noexcept
 {
-    if (counting)
+    if (counting && !walkingStack)
+    {
+        walkingStack = true; // the stack walk may allocate, and must not count itself
+        const auto where = countedmodule::locate();
+        walkingStack = false;
+        if (where == countedmodule::Where::outside)
+            return;
+
         ++allocations;
+        if (where == countedmodule::Where::ownCode)
+            ++ownAllocations;
+        traceRealtimeEvent ("heap allocation on a counted thread:");
+    }
 }
 
 void* allocate (std::size_t size)
@@ -55,10 +81,13 @@ extern "C" void* realloc (void* p, std::size_t size)
 ScopedAllocationCount::ScopedAllocationCount()
 {
     allocations = 0;
+    ownAllocations = 0;
     counting = true;
 }
 ScopedAllocationCount::~ScopedAllocationCount() { counting = false; }
 std::size_t ScopedAllocationCount::count() const { return allocations; }
+std::size_t ScopedAllocationCount::countInOwnCode() const { return ownAllocations; }
+bool ScopedAllocationCount::isAvailable() noexcept { return true; }
 
 void* operator new (std::size_t size) { return allocate (size); }
 void* operator new[] (std::size_t size) { return allocate (size); }
@@ -94,3 +123,5 @@ void operator delete (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::align_val_t) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { std::free (p); }
+
+#endif
