@@ -26,7 +26,7 @@ enum class Role
     floor
 };
 
-struct PluginSpec
+struct PeerSetup
 {
     std::string label;
     std::string uri;
@@ -36,7 +36,7 @@ struct PluginSpec
 
 // Threshold about -20 dBFS, 4:1, 10 ms attack, 100 ms release wherever a plug-in has the knob;
 // ours runs at its defaults.
-std::vector<PluginSpec> defaultSpecs()
+std::vector<PeerSetup> defaultSetups()
 {
     return {
         {"Vantorel (ours, defaults)", "urn:pelmora-audio:vantorel", Role::ours, {}},
@@ -88,7 +88,7 @@ double cpuSeconds()
 
 struct Contestant
 {
-    PluginSpec spec;
+    PeerSetup setup;
     std::vector<std::unique_ptr<Lv2Instance>> instances; ///< one, or one per channel for a mono plug-in
     int position = 0;
     std::vector<double> nsPerFrame;
@@ -189,41 +189,41 @@ int main (int argc, char** argv)
 
     UridMap urids;
     std::vector<Contestant> field;
-    for (auto& spec : defaultSpecs())
+    for (auto& setup : defaultSetups())
     {
         for (const auto& extra : extraSettings)
         {
             const auto colon = extra.find (':'), equals = extra.find ('=');
             if (colon == std::string::npos || equals == std::string::npos || equals < colon)
                 usage();
-            if (spec.label.rfind (extra.substr (0, colon), 0) == 0)
-                spec.settings.emplace_back (extra.substr (colon + 1, equals - colon - 1),
-                                            std::strtof (extra.c_str() + equals + 1, nullptr));
+            if (setup.label.rfind (extra.substr (0, colon), 0) == 0)
+                setup.settings.emplace_back (extra.substr (colon + 1, equals - colon - 1),
+                                             std::strtof (extra.c_str() + equals + 1, nullptr));
         }
-        if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return spec.label.rfind (p, 0) == 0; }))
+        if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return setup.label.rfind (p, 0) == 0; }))
             continue;
-        auto* uriNode = lilv_new_uri (world, spec.uri.c_str());
+        auto* uriNode = lilv_new_uri (world, setup.uri.c_str());
         const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
         lilv_node_free (uriNode);
         if (plugin == nullptr)
         {
-            std::printf ("%-28s not installed (%s)\n", spec.label.c_str(), spec.uri.c_str());
+            std::printf ("%-28s not installed (%s)\n", setup.label.c_str(), setup.uri.c_str());
             continue;
         }
         try
         {
             Contestant c;
-            c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, spec.settings));
+            c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
             if (c.instances[0]->channels() == 1)
-                c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, spec.settings));
+                c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
             for (const auto& name : c.instances[0]->unknownSettings())
-                std::printf ("%-28s has no control '%s'; left at its default\n", spec.label.c_str(), name.c_str());
-            c.spec = spec;
+                std::printf ("%-28s has no control '%s'; left at its default\n", setup.label.c_str(), name.c_str());
+            c.setup = setup;
             field.push_back (std::move (c));
         }
         catch (const std::exception& e)
         {
-            std::printf ("%-28s skipped: %s\n", spec.label.c_str(), e.what());
+            std::printf ("%-28s skipped: %s\n", setup.label.c_str(), e.what());
         }
     }
 
@@ -261,7 +261,7 @@ int main (int argc, char** argv)
 
     double cheapestPeer = 0.0;
     for (const auto& c : field)
-        if (c.spec.role == Role::peer && (cheapestPeer == 0.0 || median (c.nsPerFrame) < cheapestPeer))
+        if (c.setup.role == Role::peer && (cheapestPeer == 0.0 || median (c.nsPerFrame) < cheapestPeer))
             cheapestPeer = median (c.nsPerFrame);
 
     std::printf ("\n%d rounds of %d blocks x %d frames, stereo, %.0f Hz; process CPU time\n", rounds, blocksPerRound, blockLength,
@@ -272,7 +272,7 @@ int main (int argc, char** argv)
         const double m = median (c.nsPerFrame);
         const auto [lo, hi] = std::minmax_element (c.nsPerFrame.begin(), c.nsPerFrame.end());
         const double rms = std::sqrt (c.outputSquares / (double) std::max (1LL, c.outputFrames));
-        std::printf ("%-28s %10.2f %10.2f %10.2f %16.2f %12.1f\n", c.spec.label.c_str(), m, *lo, *hi,
+        std::printf ("%-28s %10.2f %10.2f %10.2f %16.2f %12.1f\n", c.setup.label.c_str(), m, *lo, *hi,
                      cheapestPeer > 0.0 ? m / cheapestPeer : 0.0, 20.0 * std::log10 (rms));
     }
 

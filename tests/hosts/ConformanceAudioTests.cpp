@@ -14,8 +14,6 @@ namespace vantorel::hosts
 {
 namespace
 {
-    std::string nameOf (PluginFormat format) { return formatName (format); }
-
     class ConformanceAudio : public testing::TestWithParam<PluginFormat>
     {
     protected:
@@ -343,7 +341,6 @@ namespace
         instance.setProcessingPrecision (juce::AudioProcessor::singlePrecision);
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceAudio, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                              [] (const auto& test) { return nameOf (test.param); });
+    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceAudio, bothFormats(), formatTestName);
 } // namespace
 } // namespace vantorel::hosts

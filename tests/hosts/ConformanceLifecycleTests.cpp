@@ -10,8 +10,6 @@ namespace vantorel::hosts
 {
 namespace
 {
-    std::string nameOf (PluginFormat format) { return formatName (format); }
-
     class ConformanceLifecycle : public testing::TestWithParam<PluginFormat>
     {
     };
@@ -300,7 +298,6 @@ namespace
         EXPECT_EQ (after, before);
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceLifecycle, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                              [] (const auto& test) { return nameOf (test.param); });
+    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceLifecycle, bothFormats(), formatTestName);
 } // namespace
 } // namespace vantorel::hosts

@@ -72,6 +72,23 @@ std::vector<float> savedParameterValues (PluginFormat format, juce::AudioPluginI
     return values;
 }
 
+std::vector<juce::MemoryBlock> randomStates (PluginFormat format, int count, juce::int64 seed)
+{
+    HostedPlugin source (format);
+    if (!source.isLoaded())
+        return {};
+    juce::Random random (seed);
+    std::vector<juce::MemoryBlock> states ((size_t) count);
+    for (auto& state : states)
+    {
+        for (auto* p : source.parameters())
+            p->setValueNotifyingHost (random.nextFloat());
+        source.settle();
+        source.get().getStateInformation (state);
+    }
+    return states;
+}
+
 //==============================================================================
 AudioThread::AudioThread (juce::AudioPluginInstance& instanceToRun, int blockSizeToUse)
     : instance (instanceToRun), blockSize (blockSizeToUse), thread ([this] { run(); })

@@ -2,6 +2,8 @@
 
 #include "HostedPlugin.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <thread>
 
@@ -27,6 +29,14 @@ void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<flo
 /** The sixteen parameter values as the plug-in itself saves them: read back through a fresh
     state from the instance, so they are the plug-in's values, not the host's cached copies. */
 std::vector<float> savedParameterValues (PluginFormat format, juce::AudioPluginInstance& instance);
+
+/** The formats every conformance test runs against, and the test names they give. */
+inline auto bothFormats() { return testing::Values (PluginFormat::vst3, PluginFormat::lv2); }
+inline std::string formatTestName (const testing::TestParamInfo<PluginFormat>& info) { return formatName (info.param); }
+
+/** `count` saved states of a fresh instance, each taken after setting every parameter to a
+    random value; empty if the plug-in does not load. */
+std::vector<juce::MemoryBlock> randomStates (PluginFormat format, int count, juce::int64 seed);
 
 /** Runs the host's audio callback on a thread of its own until destroyed: stereo noise that
     swells through every band, in blocks of `blockSize`, checking every output sample. */

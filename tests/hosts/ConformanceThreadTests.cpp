@@ -10,8 +10,6 @@ namespace vantorel::hosts
 {
 namespace
 {
-    std::string nameOf (PluginFormat format) { return formatName (format); }
-
     class ConformanceThreads : public testing::TestWithParam<PluginFormat>
     {
     protected:
@@ -72,20 +70,8 @@ namespace
     TEST_P (ConformanceThreads, StateAndProgramsFromHostThreadsWhileAudioRuns)
     {
         // Three saved states to apply, each from a different setting.
-        std::vector<juce::MemoryBlock> states;
-        {
-            HostedPlugin source (GetParam());
-            ASSERT_TRUE (source.isLoaded());
-            juce::Random random (5);
-            for (int s = 0; s < 3; ++s)
-            {
-                for (auto* p : source.parameters())
-                    p->setValueNotifyingHost (random.nextFloat());
-                source.settle();
-                states.emplace_back();
-                source.get().getStateInformation (states.back());
-            }
-        }
+        const auto states = randomStates (GetParam(), 3, 5);
+        ASSERT_EQ (states.size(), 3u);
 
         startAudio();
         auto& instance = plugin->get();
@@ -204,7 +190,6 @@ namespace
         EXPECT_LE (audio->largestOutput(), largestGain);
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceThreads, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                              [] (const auto& test) { return nameOf (test.param); });
+    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceThreads, bothFormats(), formatTestName);
 } // namespace
 } // namespace vantorel::hosts

@@ -18,8 +18,6 @@ namespace vantorel::hosts
 {
 namespace
 {
-    std::string nameOf (PluginFormat format) { return formatName (format); }
-
     double soakSeconds()
     {
         const auto* text = std::getenv ("VANTOREL_SOAK_SECONDS");
@@ -48,20 +46,8 @@ namespace
         const auto params = plugin.parameters();
         ASSERT_EQ (params.size(), (size_t) numParameters);
 
-        std::vector<juce::MemoryBlock> states;
-        {
-            HostedPlugin source (GetParam());
-            ASSERT_TRUE (source.isLoaded());
-            juce::Random random (71);
-            for (int s = 0; s < 4; ++s)
-            {
-                for (auto* p : source.parameters())
-                    p->setValueNotifyingHost (random.nextFloat());
-                source.settle();
-                states.emplace_back();
-                source.get().getStateInformation (states.back());
-            }
-        }
+        const auto states = randomStates (GetParam(), 4, 71);
+        ASSERT_EQ (states.size(), 4u);
 
         const auto totalFrames = (juce::int64) (soakSeconds() * sampleRate);
         std::atomic<juce::int64> framesDone{0};
@@ -204,7 +190,6 @@ namespace
         EXPECT_EQ (saved, states[0]);
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, Soak, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                              [] (const auto& test) { return nameOf (test.param); });
+    INSTANTIATE_TEST_SUITE_P (Formats, Soak, bothFormats(), formatTestName);
 } // namespace
 } // namespace vantorel::hosts
