@@ -1,7 +1,11 @@
 #!/usr/bin/python3
-"""Draws the editor artwork of Vantorel and writes the eight PNG files into resources/.
+"""Draws the editor artwork of Vantorel and writes the eight PNG files into resources/,
+each once at its natural size and once natively at twice the resolution (NAME@2x.png).
 
-Run:  python3 tools/artwork/generate_artwork.py [output-directory]
+Run:  python3 tools/artwork/generate_artwork.py [--scale 1|2] [output-directory]
+
+Every drawing is made in logical pixels; the scale multiplies coordinates, line widths,
+blur radii and font sizes, so a 2x picture is the same drawing with finer detail.
 
 Only Pillow (Debian: python3-pil) and the DejaVu fonts (Debian: fonts-dejavu-core)
 are used. All noise comes from seeded generators, so every run writes the same bytes.
@@ -24,6 +28,8 @@ OUT_DIR = os.path.normpath(os.path.join(HERE, "..", "..", "resources"))
 FONT_DIR = "/usr/share/fonts/truetype/dejavu"
 
 SS = 4  # supersampling factor for anti-aliased vector shapes
+SCALES = (1, 2)
+K = 1  # physical pixels per logical pixel of the set being drawn; main() sets it
 
 W, H = 512, 640
 BAR_H = 66  # top bar covers rows 0..65
@@ -37,7 +43,22 @@ INK = (34, 36, 40)  # engraved lettering on the plate
 # --------------------------------------------------------------------------- helpers
 
 def font(name, size):
-    return ImageFont.truetype(os.path.join(FONT_DIR, name), size)
+    return ImageFont.truetype(os.path.join(FONT_DIR, name), size * K)
+
+
+def psize(size):
+    """A logical size in physical pixels."""
+    return (size[0] * K, size[1] * K)
+
+
+def gblur(radius):
+    return ImageFilter.GaussianBlur(radius * K)
+
+
+def fill_rect(draw, box, fill):
+    """Logical pixels x0..x1, y0..y1 (inclusive) as whole blocks of physical pixels."""
+    x0, y0, x1, y1 = box
+    draw.rectangle((x0 * K, y0 * K, (x1 + 1) * K - 1, (y1 + 1) * K - 1), fill=fill)
 
 
 def clamp8(v):
@@ -72,9 +93,9 @@ def hgradient(size, stops):
 
 
 def mask_of(size, draw_fn):
-    """Anti-aliased L mask: draw_fn(draw, s) paints 255 at s-times scale."""
+    """Anti-aliased L mask of physical size: draw_fn(draw, s) paints 255 in logical coordinates times s."""
     big = Image.new("L", (size[0] * SS, size[1] * SS), 0)
-    draw_fn(ImageDraw.Draw(big), SS)
+    draw_fn(ImageDraw.Draw(big), SS * K)
     return big.reduce(SS)
 
 
@@ -95,7 +116,7 @@ def scale_mask(mask, factor):
 
 def shift(img, dx, dy):
     out = Image.new(img.mode, img.size, 0)
-    out.paste(img, (dx, dy))
+    out.paste(img, (dx * K, dy * K))
     return out
 
 
@@ -111,15 +132,16 @@ def paint(base, colour_or_img, mask, opacity=1.0):
 
 
 def text_mask(size, xy, txt, fnt, anchor="la", spacing=0):
-    """Mask of a text line; spacing adds letter tracking in pixels."""
+    """Mask of a text line at logical xy; spacing adds letter tracking in logical pixels."""
     m = Image.new("L", size, 0)
     d = ImageDraw.Draw(m)
+    x, y = xy[0] * K, xy[1] * K
     if spacing == 0:
-        d.text(xy, txt, font=fnt, fill=255, anchor=anchor)
+        d.text((x, y), txt, font=fnt, fill=255, anchor=anchor)
         return m
+    spacing = spacing * K
     widths = [fnt.getlength(ch) for ch in txt]
     total = sum(widths) + spacing * (len(txt) - 1)
-    x, y = xy
     if anchor[0] == "m":
         x -= total / 2
     elif anchor[0] == "r":
@@ -148,11 +170,11 @@ def noise_image(size, seed, lo=0, hi=255):
 
 def brushed_noise(size, seed, lengths=((85, 0.5), (16, 0.4), (2.7, 0.25))):
     """Horizontal streak noise centred on 128: each row is random noise stretched
-    to streaks of the given lengths (pixels) and weights."""
+    to streaks of the given lengths (logical pixels) and weights."""
     w, h = size
     acc = Image.new("L", size, 128)
     for i, (length, weight) in enumerate(lengths):
-        n = noise_image((max(2, int(w / length)), h), seed * 31 + i)
+        n = noise_image((max(2, int(w / (length * K))), h), seed * 31 + i)
         n = n.resize((w, h), Image.BICUBIC)
         acc = ImageChops.add(acc, n.point(lambda v, k=weight: clamp8(128 + (v - 128) * k)), 1.0, -128)
     return acc
@@ -172,7 +194,7 @@ def inner_shadow(base, mask, depth, strength, colour=(0, 0, 0), blur=None):
     outside = ImageChops.invert(mask)
     sh = shift(outside, 0, depth)
     sh = ImageChops.lighter(sh, shift(outside, 0, 1))
-    sh = sh.filter(ImageFilter.GaussianBlur(blur if blur is not None else depth * 0.8))
+    sh = sh.filter(gblur(blur if blur is not None else depth * 0.8))
     sh = ImageChops.multiply(sh, mask)
     paint(base, colour, sh, strength)
 
@@ -203,7 +225,7 @@ def grid_y(level_db):
 
 
 def brushed_plate():
-    size = (W, H)
+    size = psize((W, H))
     base = vgradient(size, [(0.0, (196, 199, 203)), (0.55, (178, 181, 186)), (1.0, (160, 163, 168))])
     # Anisotropic sheen: brushed metal catches light in broad vertical bands.
     sheen = hgradient(size, [(0.0, (112, 112, 112)), (0.22, (150, 150, 150)), (0.45, (120, 120, 120)),
@@ -217,18 +239,18 @@ def brushed_plate():
 def top_bar(bg):
     size = bg.size
     bar_mask = Image.new("L", size, 0)
-    ImageDraw.Draw(bar_mask).rectangle((0, 0, W - 1, BAR_H - 1), fill=255)
+    fill_rect(ImageDraw.Draw(bar_mask), (0, 0, W - 1, BAR_H - 1), 255)
     bar = vgradient(size, [(0.0, (46, 49, 54)), (0.02, (40, 43, 48)), (BAR_H / H, (18, 20, 23)), (1.0, (18, 20, 23))])
     bar = add_signed(bar, brushed_noise(size, 3), 0.12).convert("RGBA")
     paint(bg, bar, bar_mask)
     d = ImageDraw.Draw(bg)
-    d.line((0, 0, W - 1, 0), fill=(70, 74, 80))
-    d.line((0, BAR_H - 2, W - 1, BAR_H - 2), fill=(58, 62, 68))
-    d.line((0, BAR_H - 1, W - 1, BAR_H - 1), fill=(8, 9, 10))
+    fill_rect(d, (0, 0, W - 1, 0), (70, 74, 80))
+    fill_rect(d, (0, BAR_H - 2, W - 1, BAR_H - 2), (58, 62, 68))
+    fill_rect(d, (0, BAR_H - 1, W - 1, BAR_H - 1), (8, 9, 10))
     # Soft shadow of the bar on the plate below it.
     sh = Image.new("L", size, 0)
-    ImageDraw.Draw(sh).rectangle((0, 0, W - 1, BAR_H + 1), fill=255)
-    sh = sh.filter(ImageFilter.GaussianBlur(3))
+    fill_rect(ImageDraw.Draw(sh), (0, 0, W - 1, BAR_H + 1), 255)
+    sh = sh.filter(gblur(3))
     sh = ImageChops.subtract(sh, bar_mask)
     paint(bg, (0, 0, 0), sh, 0.55)
 
@@ -239,8 +261,8 @@ def top_bar(bg):
     inner_shadow(bg, m, 3, 0.8)
 
     # Divider and product line caption between the switch and the logo.
-    d.line((69, 14, 69, 51), fill=(10, 11, 12))
-    d.line((70, 14, 70, 51), fill=(62, 66, 72))
+    fill_rect(d, (69, 14, 69, 51), (10, 11, 12))
+    fill_rect(d, (70, 14, 70, 51), (62, 66, 72))
     f = font("DejaVuSans-Bold.ttf", 10)
     m1 = text_mask(size, (84, 30), "DYNAMICS", f, "ls", spacing=2.6)
     m2 = text_mask(size, (84, 45), "PROCESSOR", font("DejaVuSans.ttf", 8), "ls", spacing=2.4)
@@ -255,7 +277,7 @@ def screw(bg, cx, cy, angle):
     size = bg.size
     r = 5.5
     paint(bg, (0, 0, 0), ellipse_mask(size, (cx - r - 0.5, cy - r + 0.5, cx + r + 0.5, cy + r + 1.5))
-          .filter(ImageFilter.GaussianBlur(0.8)), 0.45)
+          .filter(gblur(0.8)), 0.45)
     head = ellipse_mask(size, (cx - r, cy - r, cx + r, cy + r))
     grad = vgradient(size, [(0.0, (226, 228, 231)), ((cy - r) / H, (226, 228, 231)),
                             ((cy + r) / H, (120, 123, 128)), (1.0, (120, 123, 128))])
@@ -283,8 +305,9 @@ def graph(bg):
     tint = vgradient(size, [(0.0, (255, 120, 40)), (1.0, (255, 120, 40))])
     zone = Image.new("L", size, 0)
     zd = ImageDraw.Draw(zone)
-    for y in range(y0 + 1, int(grid_y(9)) + 1):
-        zd.line((x0 + 1, y, x1 - 2, y), fill=clamp8(14 * (1 - (y - y0) / (grid_y(9) - y0))))
+    for yy in range((y0 + 1) * K, (int(grid_y(9)) + 1) * K):
+        y = yy / K
+        zd.line(((x0 + 1) * K, yy, (x1 - 1) * K - 1, yy), fill=clamp8(14 * (1 - (y - y0) / (grid_y(9) - y0))))
     zone = ImageChops.multiply(zone, panel)
     paint(bg, tint, zone)
 
@@ -295,16 +318,17 @@ def graph(bg):
         y = int(math.floor(grid_y(-3 * i)))
         col = (150, 156, 166) if i == 0 else (84, 90, 100)
         lm = Image.new("L", size, 0)
-        ImageDraw.Draw(lm).line((lx0, y, lx1, y), fill=clamp8(255 * (0.95 if i == 0 else 0.75)))
+        fill_rect(ImageDraw.Draw(lm), (lx0, y, lx1, y), clamp8(255 * (0.95 if i == 0 else 0.75)))
         paint(bg, col, lm)
     for i in range(10):
         y = int(round(grid_y(-3 * i - 1.5)))
         for x in range(lx0, lx1 + 1, 4):
-            d.point((x, y), fill=(40, 44, 50))
+            fill_rect(d, (x, y, x, y), (40, 44, 50))
 
     # Unity reference: where each pin sits when output equals input.
     pts = [(SLOT_X0 + SLOT_DX * i, math.floor(grid_y(-30 + 3 * i)) + 0.5) for i in range(10)]
-    um = Image.new("L", (W * SS, H * SS), 0)
+    s = SS * K
+    um = Image.new("L", (W * s, H * s), 0)
     ud = ImageDraw.Draw(um)
     # Dashed straight line through the ten unity points, extended a little past both ends.
     sx, sy = pts[0]
@@ -315,8 +339,8 @@ def graph(bg):
     t = -26.0
     while t < ln + 26:
         t2 = min(t + 6, ln + 26)
-        ud.line(((sx + ux * t) * SS, (sy + uy * t) * SS, (sx + ux * t2) * SS, (sy + uy * t2) * SS),
-                fill=255, width=SS)
+        ud.line(((sx + ux * t) * s, (sy + uy * t) * s, (sx + ux * t2) * s, (sy + uy * t2) * s),
+                fill=255, width=s)
         t += 10
     um = um.reduce(SS)
     paint(bg, (120, 128, 140), ImageChops.multiply(um, panel), 0.45)
@@ -337,7 +361,7 @@ def graph(bg):
     for i in range(11):
         level = -3 * i
         engrave(bg, (46, grid_y(level) + 0.5), "0" if level == 0 else "%d" % level, f, "rm")
-        d.line((x0 - 4, int(grid_y(level)), x0 - 2, int(grid_y(level))), fill=(70, 72, 78))
+        fill_rect(d, (x0 - 4, int(grid_y(level)), x0 - 2, int(grid_y(level))), (70, 72, 78))
     fs = font("DejaVuSansCondensed-Bold.ttf", 9)
     engrave(bg, (46, 112), "OUT", fs, "rs", spacing=0.5)
     engrave(bg, (46, 121), "dB", fs, "rs")
@@ -358,14 +382,15 @@ def knob_wells(bg):
         x = 23 + 98 * k
         cx, cy = x + 37, 474 + 37
         # Scale ticks around the well, purely decorative.
-        tick = Image.new("L", (W * SS, H * SS), 0)
+        s = SS * K
+        tick = Image.new("L", (W * s, H * s), 0)
         td = ImageDraw.Draw(tick)
         for j in range(21):
             a = math.radians(135 + 270 * j / 20)
             r0, r1 = 40.5, (44.0 if j % 5 == 0 else 42.5)
-            td.line(((cx + r0 * math.cos(a)) * SS, (cy + r0 * math.sin(a)) * SS,
-                     (cx + r1 * math.cos(a)) * SS, (cy + r1 * math.sin(a)) * SS), fill=255,
-                    width=int(SS * (1.3 if j % 5 == 0 else 1.0)))
+            td.line(((cx + r0 * math.cos(a)) * s, (cy + r0 * math.sin(a)) * s,
+                     (cx + r1 * math.cos(a)) * s, (cy + r1 * math.sin(a)) * s), fill=255,
+                    width=int(s * (1.3 if j % 5 == 0 else 1.0)))
         tick = tick.reduce(SS)
         paint(bg, (255, 255, 255), shift(tick, 0, 1), 0.5)
         paint(bg, (52, 55, 60), tick, 0.9)
@@ -398,7 +423,7 @@ def make_background():
     f = font("DejaVuSans-Bold.ttf", 9)
     engrave(bg, (58, 113), "TRANSFER CURVE", f, "ls", spacing=1.6)
     engrave(bg, (457, 113), "ACTIVE BAND", f, "rs", spacing=1.6)
-    tw = text_mask(bg.size, (457, 113), "ACTIVE BAND", f, "rs", spacing=1.6).getbbox()[0]
+    tw = text_mask(bg.size, (457, 113), "ACTIVE BAND", f, "rs", spacing=1.6).getbbox()[0] / K
     led_x, led_y = tw - 9, 109.5
     led = ellipse_mask(bg.size, (led_x - 3.5, led_y - 3.5, led_x + 3.5, led_y + 3.5))
     paint(bg, (255, 255, 255), shift(led, 0, 1), 0.5)
@@ -418,15 +443,16 @@ KNOB_NOTCHES = 24
 
 def knob_frame(frame):
     """One 74x74 frame; the rim notches are turned by frame/4 of the notch spacing."""
-    n = 74 * SS
+    s = SS * K
+    n = 74 * s
     c = n / 2.0
     img = Image.new("RGBA", (n, n), (0, 0, 0, 0))
     px = img.load()
     lx, ly = -0.45, -0.89  # light from the upper left
-    r_face = 25.0 * SS
-    r_bevel = 27.0 * SS
-    r_rim = 33.0 * SS
-    depth = 1.6 * SS
+    r_face = 25.0 * s
+    r_bevel = 27.0 * s
+    r_rim = 33.0 * s
+    depth = 1.6 * s
     rnd = random.Random(5)
     rings = [rnd.random() for _ in range(int(r_bevel) + 2)]
     two_pi = 2 * math.pi
@@ -455,7 +481,7 @@ def knob_frame(frame):
                 tang = -sn * lx + cs * ly
                 v = 0.38 + 0.24 * radial + 0.45 * slope * tang - 0.18 * cut
                 # Top edge of the skirt catches a thin highlight.
-                if r_edge - r < 1.2 * SS:
+                if r_edge - r < 1.2 * s:
                     v += 0.08 * max(0.0, radial)
                 base = (v * 120, v * 123, v * 130)
             elif r >= r_face:
@@ -469,36 +495,37 @@ def knob_frame(frame):
                 sheen = math.cos(2 * (th + 0.35)) ** 2
                 grain = rings[int(r)] - 0.5
                 v = 0.22 + 0.16 * sheen + 0.05 * grain - 0.07 * radial * (r / r_face)
-                if r < 3.2 * SS:
-                    v += 0.06 * (1 - r / (3.2 * SS)) * -radial - 0.03
+                if r < 3.2 * s:
+                    v += 0.06 * (1 - r / (3.2 * s)) * -radial - 0.03
                 base = (v * 150, v * 154, v * 162)
             px[xx, yy] = (clamp8(base[0]), clamp8(base[1]), clamp8(base[2]), 255)
     knob = img.reduce(SS)
     # Shadow cast onto the well, then the knob over it.
-    out = Image.new("RGBA", (74, 74), (0, 0, 0, 0))
-    sh = ellipse_mask((74, 74), (3.5, 5.5, 70.5, 72.5)).filter(ImageFilter.GaussianBlur(1.6))
-    out.paste(Image.new("RGBA", (74, 74), (0, 0, 0, 255)), (0, 0), scale_mask(sh, 0.85))
+    size = psize((74, 74))
+    out = Image.new("RGBA", size, (0, 0, 0, 0))
+    sh = ellipse_mask(size, (3.5, 5.5, 70.5, 72.5)).filter(gblur(1.6))
+    out.paste(Image.new("RGBA", size, (0, 0, 0, 255)), (0, 0), scale_mask(sh, 0.85))
     return Image.alpha_composite(out, knob)
 
 
 def make_knob():
-    strip = Image.new("RGBA", (74, 296), (0, 0, 0, 0))
+    strip = Image.new("RGBA", psize((74, 296)), (0, 0, 0, 0))
     for f in range(4):
-        strip.paste(knob_frame(f), (0, 74 * f))
+        strip.paste(knob_frame(f), (0, 74 * f * K))
     return strip
 
 
 # --------------------------------------------------------------------------- pin thumb
 
 def pin_frame(lit):
-    size = (28, 37)
+    size = psize((28, 37))
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     body = rrect_mask(size, (2, 2, 26, 35), 3.5)
     if lit:
-        glow = body.filter(ImageFilter.GaussianBlur(2.2))
+        glow = body.filter(gblur(2.2))
         out.paste(Image.new("RGBA", size, (255, 40, 20, 255)), (0, 0), scale_mask(glow, 0.9))
     else:
-        sh = shift(body, 0, 1).filter(ImageFilter.GaussianBlur(1.2))
+        sh = shift(body, 0, 1).filter(gblur(1.2))
         out.paste(Image.new("RGBA", size, (0, 0, 0, 255)), (0, 0), scale_mask(sh, 0.8))
     if lit:
         grad = vgradient(size, [(0.0, (255, 120, 96)), (0.1, (228, 44, 30)), (0.5, (176, 16, 10)),
@@ -511,8 +538,8 @@ def pin_frame(lit):
     d = Image.new("L", size, 0)
     ld = Image.new("L", size, 0)
     for y in (7, 10, 13, 23, 26, 29):
-        ImageDraw.Draw(d).line((5, y, 22, y), fill=255)
-        ImageDraw.Draw(ld).line((5, y + 1, 22, y + 1), fill=255)
+        fill_rect(ImageDraw.Draw(d), (5, y, 22, y), 255)
+        fill_rect(ImageDraw.Draw(ld), (5, y + 1, 22, y + 1), 255)
     paint(out, (0, 0, 0), d, 0.45 if lit else 0.6)
     paint(out, (255, 220, 210) if lit else (120, 126, 136), ld, 0.35 if lit else 0.3)
     # Index window across the middle: row 18 is the thumb centre (frame centre 18.5).
@@ -520,13 +547,13 @@ def pin_frame(lit):
     paint(out, (20, 4, 3) if lit else (8, 8, 9), win)
     if lit:
         core = Image.new("L", size, 0)
-        ImageDraw.Draw(core).line((5, 18, 22, 18), fill=255)
-        halo = core.filter(ImageFilter.GaussianBlur(1.3))
+        fill_rect(ImageDraw.Draw(core), (5, 18, 22, 18), 255)
+        halo = core.filter(gblur(1.3))
         paint(out, (255, 60, 30), ImageChops.multiply(scale_mask(halo, 3.0), win))
         paint(out, (255, 226, 200), core)
     else:
         core = Image.new("L", size, 0)
-        ImageDraw.Draw(core).line((5, 18, 22, 18), fill=255)
+        fill_rect(ImageDraw.Draw(core), (5, 18, 22, 18), 255)
         paint(out, (70, 30, 28), core)
     # Bevel: light top edge, dark bottom edge.
     edge_top = ImageChops.subtract(body, shift(body, 0, 1))
@@ -537,9 +564,9 @@ def pin_frame(lit):
 
 
 def make_pin():
-    strip = Image.new("RGBA", (28, 74), (0, 0, 0, 0))
+    strip = Image.new("RGBA", psize((28, 74)), (0, 0, 0, 0))
     strip.paste(pin_frame(False), (0, 0))
-    strip.paste(pin_frame(True), (0, 37))
+    strip.paste(pin_frame(True), (0, 37 * K))
     return strip
 
 
@@ -549,7 +576,7 @@ BOLT = [(24.5, 9.0), (14.5, 24.5), (21.0, 24.5), (18.5, 35.0), (29.5, 18.5), (23
 
 
 def power_frame(on):
-    size = (44, 44)
+    size = psize((44, 44))
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     c = 22
     # Chrome bezel ring.
@@ -562,14 +589,14 @@ def power_frame(on):
     paint(out, (10, 11, 12), inner)
     if on:
         paint(out, ORANGE, ring, 0.8)
-        ringglow = ImageChops.subtract(inner, cap).filter(ImageFilter.GaussianBlur(0.8))
+        ringglow = ImageChops.subtract(inner, cap).filter(gblur(0.8))
         paint(out, ORANGE, ringglow, 0.9)
     capgrad = vgradient(size, [(0.0, (70, 73, 79)), (0.5, (38, 40, 44)), (1.0, (28, 30, 33))])
     paint(out, capgrad, cap)
     inner_shadow(out, cap, 1, 0.3)
     bolt = mask_of(size, lambda d, s: d.polygon([(x * s, y * s) for x, y in BOLT], fill=255))
     if on:
-        glow = bolt.filter(ImageFilter.GaussianBlur(3.0))
+        glow = bolt.filter(gblur(3.0))
         paint(out, (255, 110, 10), ImageChops.multiply(scale_mask(glow, 1.6), cap), 0.8)
         paint(out, vgradient(size, [(0.0, ORANGE_HOT), (0.5, ORANGE), (1.0, (240, 110, 20))]), bolt)
     else:
@@ -580,16 +607,16 @@ def power_frame(on):
 
 
 def make_power():
-    strip = Image.new("RGBA", (44, 88), (0, 0, 0, 0))
+    strip = Image.new("RGBA", psize((44, 88)), (0, 0, 0, 0))
     strip.paste(power_frame(False), (0, 0))
-    strip.paste(power_frame(True), (0, 44))
+    strip.paste(power_frame(True), (0, 44 * K))
     return strip
 
 
 # --------------------------------------------------------------------------- logo
 
 def make_logo():
-    size = (289, 50)
+    size = psize((289, 50))
     f = font("DejaVuSans-BoldOblique.ttf", 38)
     m = text_mask(size, (144.5, 26), "Vantorel", f, "mm", spacing=2)
     bbox = m.getbbox()
@@ -597,8 +624,8 @@ def make_logo():
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     # Drop shadow and dark outline keep the letters crisp on the dark bar.
     out.paste(Image.new("RGBA", size, (0, 0, 0, 255)), (0, 0),
-              scale_mask(shift(m, 1, 2).filter(ImageFilter.GaussianBlur(1.5)), 0.9))
-    outline = m.filter(ImageFilter.MaxFilter(3))
+              scale_mask(shift(m, 1, 2).filter(gblur(1.5)), 0.9))
+    outline = m.filter(ImageFilter.MaxFilter(2 * K + 1))
     paint(out, (12, 13, 15), outline)
     h = size[1]
     chrome = vgradient(size, [(0.0, (250, 251, 253)), (top / h, (250, 251, 253)),
@@ -617,7 +644,7 @@ def make_logo():
 # --------------------------------------------------------------------------- reset button
 
 def reset_frame(down):
-    size = (86, 32)
+    size = psize((86, 32))
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     body = rrect_mask(size, (1, 1, 85, 31), 4)
     face = rrect_mask(size, (2, 2, 84, 30), 3)
@@ -639,9 +666,9 @@ def reset_frame(down):
 
 
 def make_reset():
-    strip = Image.new("RGBA", (86, 64), (0, 0, 0, 0))
+    strip = Image.new("RGBA", psize((86, 64)), (0, 0, 0, 0))
     strip.paste(reset_frame(False), (0, 0))
-    strip.paste(reset_frame(True), (0, 32))
+    strip.paste(reset_frame(True), (0, 32 * K))
     return strip
 
 
@@ -680,16 +707,17 @@ def skewed(pts, cell_h):
 
 
 def glyph(segs, size, polys=None):
-    """Lit segments with a soft halo; unlit segments as a faint ghost."""
+    """Lit segments with a soft halo; unlit segments as a faint ghost. size is logical."""
     polys = polys or segment_polys()
-    w, h = size
+    h = size[1]
+    size = psize(size)
     lit = mask_of(size, lambda d, s: [d.polygon([(x * s, y * s) for x, y in skewed(polys[k], h)], fill=255)
                                       for k in segs])
     ghost = mask_of(size, lambda d, s: [d.polygon([(x * s, y * s) for x, y in skewed(polys[k], h)], fill=255)
                                         for k in "abcdefg" if k not in segs])
     out = Image.new("RGBA", size, (0, 0, 0, 0))
     out.paste(Image.new("RGBA", size, (255, 120, 20, 255)), (0, 0), scale_mask(ghost, 0.09))
-    halo = lit.filter(ImageFilter.GaussianBlur(1.1))
+    halo = lit.filter(gblur(1.1))
     out = Image.alpha_composite(out, Image.merge("RGBA", (
         Image.new("L", size, 255), Image.new("L", size, 100), Image.new("L", size, 10), scale_mask(halo, 0.55))))
     colour = vgradient(size, [(0.0, (255, 170, 70)), (0.5, ORANGE), (1.0, (255, 128, 24))])
@@ -699,19 +727,19 @@ def glyph(segs, size, polys=None):
 
 
 def make_digits():
-    strip = Image.new("RGBA", (16, 242), (0, 0, 0, 0))
+    strip = Image.new("RGBA", psize((16, 242)), (0, 0, 0, 0))
     for i in range(11):
-        strip.paste(glyph(SEGMENTS[i], (16, 22)), (0, 22 * i))
+        strip.paste(glyph(SEGMENTS[i], (16, 22)), (0, 22 * i * K))
     return strip
 
 
 def make_point():
-    size = (8, 22)
-    w, h = size
+    h = 22
+    size = psize((8, h))
     cx, cy, r = 3.9 + SKEW * (h / 2 - 18.6), 18.6, 1.35  # midway between neighbouring glyphs
     dot = ellipse_mask(size, (cx - r, cy - r, cx + r, cy + r))
     out = Image.new("RGBA", size, (0, 0, 0, 0))
-    halo = dot.filter(ImageFilter.GaussianBlur(1.1))
+    halo = dot.filter(gblur(1.1))
     out = Image.alpha_composite(out, Image.merge("RGBA", (
         Image.new("L", size, 255), Image.new("L", size, 100), Image.new("L", size, 10), scale_mask(halo, 0.55))))
     colour = Image.new("RGBA", size, ORANGE + (255,))
@@ -721,8 +749,20 @@ def make_point():
 
 # --------------------------------------------------------------------------- main
 
+def picture_name(name, scale):
+    return name if scale == 1 else name.replace(".png", "@%dx.png" % scale)
+
+
 def main():
-    out_dir = sys.argv[1] if len(sys.argv) > 1 else OUT_DIR
+    global K
+    args = sys.argv[1:]
+    scales = SCALES
+    if args[:1] == ["--scale"]:
+        if len(args) < 2 or not args[1].isdigit() or int(args[1]) not in SCALES:
+            sys.exit("--scale takes one of: " + ", ".join(str(k) for k in SCALES))
+        scales = (int(args[1]),)
+        args = args[2:]
+    out_dir = args[0] if args else OUT_DIR
     os.makedirs(out_dir, exist_ok=True)
     pictures = [
         ("background.png", make_background, (512, 640)),
@@ -734,11 +774,14 @@ def main():
         ("digits.png", make_digits, (16, 242)),
         ("point.png", make_point, (8, 22)),
     ]
-    for name, make, expected in pictures:
-        img = make()
-        assert img.size == expected, (name, img.size)
-        save(img, name, out_dir)
-        print("wrote", os.path.join(out_dir, name), "%dx%d" % img.size)
+    for scale in scales:
+        K = scale
+        for name, make, expected in pictures:
+            img = make()
+            assert img.size == psize(expected), (name, scale, img.size)
+            path = os.path.join(out_dir, picture_name(name, scale))
+            save(img, os.path.basename(path), out_dir)
+            print("wrote", path, "%dx%d" % img.size)
 
 
 if __name__ == "__main__":
