@@ -21,6 +21,7 @@ juce_add_plugin(Vantorel
 
 set(VANTOREL_SOURCES
     src/PluginProcessor.cpp
+    src/Parameters.cpp
     src/ProgramSet.cpp
     src/StateBlob.cpp)
 

@@ -41,11 +41,4 @@ VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
 unset TSAN_OPTIONS
 
 echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
-cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_FUZZ=ON > /dev/null
-cmake --build build-fuzz -j"${JOBS:-2}"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-build-fuzz/tests/fuzz/vantorel_state_fuzz_artefacts/RelWithDebInfo/vantorel_state_fuzz \
-    -seed=1 -runs="${FUZZ_RUNS:-800000}" -max_total_time=600 -timeout=5 -max_len=4096 -rss_limit_mb=2048 \
-    -artifact_prefix="$work/" -print_final_stats=1 "$work" tests/fuzz/corpus 2>&1 | tail -n 4
+scripts/fuzz.sh --runs "${FUZZ_RUNS:-800000}"

@@ -14,27 +14,25 @@ Param& registered (juce::AudioProcessor& processor, Param* param)
     return *param;
 }
 
-/** A 0..1 float on a 0.001 grid. The short constructor fixes two decimals for host text. */
-juce::AudioParameterFloat& addFloat (juce::AudioProcessor& processor, const juce::String& id, const juce::String& name, float defaultValue)
+VantorelFloatParameter& addFloat (juce::AudioProcessor& processor, ParameterChanges& changes, const juce::String& id,
+                                  const juce::String& name, float defaultValue)
 {
-    auto* param = new juce::AudioParameterFloat (juce::ParameterID{id, 1}, name, 0.0f, 1.0f, defaultValue);
-    param->range = juce::NormalisableRange<float> (0.0f, 1.0f, 0.001f);
-    return registered (processor, param);
+    return registered (processor, new VantorelFloatParameter (juce::ParameterID{id, 1}, name, defaultValue, changes));
 }
 
 /** The switch's raw value decides, so a host value of 0.499 is off and 0.5 is on. */
 bool isOn (const juce::AudioProcessorParameter& enable) { return enable.getValue() >= 0.5f; }
 
-std::array<juce::AudioParameterFloat*, vantorel::numPins> addPins (juce::AudioProcessor& processor)
+std::array<VantorelFloatParameter*, vantorel::numPins> addPins (juce::AudioProcessor& processor, ParameterChanges& changes)
 {
     static constexpr std::array<float, vantorel::numPins> defaults{0.0f,   0.111f, 0.222f, 0.333f, 0.444f,
                                                                    0.555f, 0.667f, 0.778f, 0.889f, 0.889f};
-    std::array<juce::AudioParameterFloat*, vantorel::numPins> pins{};
+    std::array<VantorelFloatParameter*, vantorel::numPins> pins{};
     for (int k = 1; k <= vantorel::numPins; ++k)
     {
         const auto id = juce::String ("dbPin_") + juce::String (k).paddedLeft ('0', 2);
         const auto name = juce::String ((int) vantorel::pinPositionDb (k)) + "dB";
-        pins[(size_t) k - 1] = &addFloat (processor, id, name, defaults[(size_t) k - 1]);
+        pins[(size_t) k - 1] = &addFloat (processor, changes, id, name, defaults[(size_t) k - 1]);
     }
     return pins;
 }
@@ -44,10 +42,12 @@ VantorelAudioProcessor::VantorelAudioProcessor()
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      enableParam (registered (*this, new juce::AudioParameterBool (juce::ParameterID{"dbEnable", 1}, "Enable", true))),
-      inputParam (addFloat (*this, "dbInput", "Input", 0.5f)), shapeParam (addFloat (*this, "dbShape", "Shape", 0.64f)),
-      attackParam (addFloat (*this, "dbAttack", "Attack", 0.0f)), releaseParam (addFloat (*this, "dbRelease", "Release", 0.1f)),
-      outputParam (addFloat (*this, "dbOutput", "Output", 0.63f)), pinParams (addPins (*this)),
+      enableParam (registered (*this, new VantorelBoolParameter (juce::ParameterID{"dbEnable", 1}, "Enable", true, parameterChanges))),
+      inputParam (addFloat (*this, parameterChanges, "dbInput", "Input", 0.5f)),
+      shapeParam (addFloat (*this, parameterChanges, "dbShape", "Shape", 0.64f)),
+      attackParam (addFloat (*this, parameterChanges, "dbAttack", "Attack", 0.0f)),
+      releaseParam (addFloat (*this, parameterChanges, "dbRelease", "Release", 0.1f)),
+      outputParam (addFloat (*this, parameterChanges, "dbOutput", "Output", 0.63f)), pinParams (addPins (*this, parameterChanges)),
       compressorState (std::make_unique<vantorel::CompressorState>())
 {
     for (auto& flag : pinActive)
@@ -81,15 +81,17 @@ bool VantorelAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts)
     return in == out;
 }
 
-std::array<juce::AudioParameterFloat*, 15> VantorelAudioProcessor::floatParams() const noexcept
+std::array<VantorelFloatParameter*, 15> VantorelAudioProcessor::floatParams() const noexcept
 {
-    std::array<juce::AudioParameterFloat*, 15> params{&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam};
+    std::array<VantorelFloatParameter*, 15> params{&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam};
     std::copy (pinParams.begin(), pinParams.end(), params.begin() + 5);
     return params;
 }
 
 void VantorelAudioProcessor::writeParameter (juce::RangedAudioParameter& param, float plainValue)
 {
+    if (!std::isfinite (plainValue))
+        return;
     const auto normalised = param.convertTo0to1 (plainValue);
     param.setValue (normalised);
     param.sendValueChangedMessageToListeners (normalised);
@@ -209,7 +211,7 @@ void VantorelAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (on != wasOn)
     {
         const float value = on ? 1.0f : 0.0f;
-        static_cast<juce::AudioProcessorParameter&> (enableParam).setValue (value);
+        enableParam.setValue (value);
         enableParam.sendValueChangedMessageToListeners (value);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Parameters.h"
 #include "engine/CompressorState.h"
 #include "engine/EngineMath.h"
 
@@ -50,18 +51,22 @@ public:
     /** Whether pin `index` (0..9) was in the detected band after the last processed sample. */
     bool isPinActive (int index) const noexcept { return pinActive[(size_t) index].load (std::memory_order_relaxed); }
 
-    juce::AudioParameterBool& enableParam;
-    juce::AudioParameterFloat& inputParam;
-    juce::AudioParameterFloat& shapeParam;
-    juce::AudioParameterFloat& attackParam;
-    juce::AudioParameterFloat& releaseParam;
-    juce::AudioParameterFloat& outputParam;
-    const std::array<juce::AudioParameterFloat*, numPins> pinParams;
+    /** Bumped by every completed parameter write; declared before the parameters that bump it. */
+    ParameterChanges parameterChanges;
+
+    VantorelBoolParameter& enableParam;
+    VantorelFloatParameter& inputParam;
+    VantorelFloatParameter& shapeParam;
+    VantorelFloatParameter& attackParam;
+    VantorelFloatParameter& releaseParam;
+    VantorelFloatParameter& outputParam;
+    const std::array<VantorelFloatParameter*, numPins> pinParams;
 
     /** The fifteen float parameters in state-blob and program order: knobs, then pins. */
-    std::array<juce::AudioParameterFloat*, 15> floatParams() const noexcept;
+    std::array<VantorelFloatParameter*, 15> floatParams() const noexcept;
 
-    /** Writes a plain value the way the program itself does: snapped, clamped and notified. */
+    /** Writes a plain value the way the program itself does: snapped, clamped and notified.
+        A non-finite value is ignored and nothing is sent. */
     static void writeParameter (juce::RangedAudioParameter& param, float plainValue);
 
     const ProgramSet& getProgramSet() const noexcept { return *programSet; }

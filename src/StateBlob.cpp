@@ -36,40 +36,9 @@ void write (const Values& values, juce::MemoryBlock& dest)
 
 namespace
 {
-    /** A cheap upper bound of the element nesting depth, counting tags outside quotes. */
-    bool nestingWithinLimit (const char* text, size_t length)
-    {
-        int depth = 0;
-        char quote = 0;
-        for (size_t i = 0; i < length; ++i)
-        {
-            const char c = text[i];
-            if (quote != 0)
-            {
-                if (c == quote)
-                    quote = 0;
-                continue;
-            }
-            if (c == '"' || c == '\'')
-            {
-                quote = c;
-            }
-            else if (c == '<' && i + 1 < length)
-            {
-                const char next = text[i + 1];
-                if (next == '/')
-                    depth = std::max (0, depth - 1);
-                else if (next != '?' && next != '!')
-                    if (++depth > maxNestingDepth)
-                        return false;
-            }
-            else if (c == '/' && i + 1 < length && text[i + 1] == '>')
-            {
-                depth = std::max (0, depth - 1);
-            }
-        }
-        return true;
-    }
+    /** XML allows no raw '<' in text or attribute values, so each one opens at most one level of
+        nesting: their count bounds the depth, whatever quotes, comments or CDATA surround them. */
+    bool nestingWithinLimit (std::string_view text) { return std::count (text.begin(), text.end(), '<') <= maxMarkupOpenings; }
     /** The framework's parser loops for ever on a processing instruction inside an element
         followed by text; ours never holds one after the declaration, so refuse any. */
     bool noProcessingInstructionAfterDeclaration (const char* text, size_t length)
@@ -186,7 +155,7 @@ std::optional<Request> read (const void* data, int sizeInBytes)
 
     // The framework's XML parser can step past the end of unusual text, loop on some and recurses
     // once per nesting level: refuse such text before parsing. Blobs we write are plain ASCII.
-    if (!plainAscii ({text.get(), textLength}) || !nestingWithinLimit (text.get(), textLength) ||
+    if (!plainAscii ({text.get(), textLength}) || !nestingWithinLimit ({text.get(), textLength}) ||
         !noProcessingInstructionAfterDeclaration (text.get(), textLength) || !referencesWellFormed ({text.get(), textLength}))
         return std::nullopt;
 

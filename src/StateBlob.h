@@ -36,7 +36,7 @@ void write (const Values& values, juce::MemoryBlock& dest);
 /** Reads a blob; nothing when it is not one of ours. Safe for any pointer/size pair. */
 std::optional<Request> read (const void* data, int sizeInBytes);
 
-/** Deepest element nesting the loader accepts; deeper text is refused before parsing,
-    because the framework's parser recurses once per level. */
-inline constexpr int maxNestingDepth = 64;
+/** Most '<' characters the loader accepts. The framework's parser recurses once per nesting
+    level, and every '<' can open at most one; blobs we write hold two (declaration, element). */
+inline constexpr int maxMarkupOpenings = 64;
 } // namespace StateBlob

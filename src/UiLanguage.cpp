@@ -61,6 +61,17 @@ void applyLanguageFont()
         return;
 
     const auto name = typefaceNameForLanguage (language, juce::Font::findAllTypefaceNames());
-    if (name.isNotEmpty())
-        juce::Desktop::getInstance().getDefaultLookAndFeel().setDefaultSansSerifTypefaceName (name);
+    if (name.isEmpty())
+        return;
+
+    auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
+    // Droid Sans Fallback has no Latin letters or digits: the face in use until now draws the
+    // characters it lacks ("Vantorel", the version), which would otherwise be left blank.
+    if (juce::Font::getFallbackFontName().isEmpty())
+    {
+        const auto latin = lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
+        if (latin != name)
+            juce::Font::setFallbackFontName (latin);
+    }
+    lookAndFeel.setDefaultSansSerifTypefaceName (name);
 }

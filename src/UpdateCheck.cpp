@@ -41,7 +41,8 @@ namespace
 constexpr int maxRedirects = 5;
 // curl has no overall limit of its own: a server that accepts and never answers would hold the
 // worker for ever. This is the bound the framework's defaults give on other platforms.
-constexpr int connectionTimeoutMs = 60000;
+constexpr int defaultTimeoutMs = 60000;
+std::atomic<int> connectionTimeoutMs{defaultTimeoutMs};
 
 // Trivially destructible, so it can still be read while the library's objects are being destroyed.
 std::atomic<bool> registryAlive{false};
@@ -70,7 +71,7 @@ juce::String baseAddress()
 void runQuery (UpdateCheck::Job& job, const juce::URL& url)
 {
     juce::WebInputStream stream (url, false);
-    stream.withNumRedirectsToFollow (maxRedirects).withConnectionTimeout (connectionTimeoutMs);
+    stream.withNumRedirectsToFollow (maxRedirects).withConnectionTimeout (connectionTimeoutMs.load());
     {
         const std::lock_guard<std::mutex> guard (job.lock);
         if (job.cancelled)
@@ -243,6 +244,11 @@ UpdateCheck::~UpdateCheck()
 juce::URL UpdateCheck::queryUrl() { return juce::URL (baseAddress() + "/vantorel_update.php?v=" + VANTOREL_VERSION_TEXT); }
 
 juce::URL UpdateCheck::homePageUrl() { return juce::URL (baseAddress() + "/"); }
+
+int UpdateCheck::setTimeoutForTesting (int milliseconds)
+{
+    return connectionTimeoutMs.exchange (milliseconds > 0 ? milliseconds : defaultTimeoutMs);
+}
 
 juce::String UpdateCheck::setServerForTesting (const juce::String& address)
 {

@@ -37,6 +37,10 @@ public:
         the plug-in itself never calls it. */
     static juce::String setServerForTesting (const juce::String& baseAddress);
 
+    /** Sets how long a request may go without progress before it gives up (60 s unless a test
+        shortens it; 0 restores that). Returns the time in force before. For tests only. */
+    static int setTimeoutForTesting (int milliseconds);
+
     /** Threads of ours still running: workers whose request has not ended, and requests being aborted. */
     static int liveThreads();
 

@@ -5,6 +5,8 @@
 // The framework's helper that makes the processor through createPluginFilter for a wrapper type.
 #include <juce_audio_plugin_client/utility/juce_CreatePluginFilter.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -207,6 +209,11 @@ aax::Result JuceAAX_Processor::GetParameterNormalizedValue (const char* paramID,
 
 aax::Result JuceAAX_Processor::SetParameterNormalizedValue (const char* paramID, double value)
 {
+    // A NaN or an infinity from the host or a chunk is refused: the parameter keeps its value, on
+    // both sides, and nothing non-finite can reach the audio thread.
+    if (!std::isfinite (value))
+        return aax::result::invalidArgument;
+    value = std::clamp (value, 0.0, 1.0); // normalised values: anything beyond is the nearest end
     aax::EffectParameters::SetParameterNormalizedValue (paramID, value);
     setAudioProcessorParameter (paramID, value);
     return aax::result::success;
@@ -214,6 +221,9 @@ aax::Result JuceAAX_Processor::SetParameterNormalizedValue (const char* paramID,
 
 aax::Result JuceAAX_Processor::UpdateParameterNormalizedValue (const char* paramID, double value)
 {
+    if (!std::isfinite (value))
+        return aax::result::invalidArgument;
+    value = std::clamp (value, 0.0, 1.0);
     const auto result = aax::EffectParameters::UpdateParameterNormalizedValue (paramID, value);
     if (result == aax::result::success)
         setAudioProcessorParameter (paramID, value);

@@ -139,7 +139,9 @@ private:
         static constexpr double inf = std::numeric_limits<double>::infinity();
         static constexpr double lower[22] = {-inf, -60, -57, -54, -51, -48, -45, -42, -39, -36, -33,
                                              -30,  -27, -24, -21, -18, -15, -12, -9,  -6,  -3,  inf};
-        int step = (int) std::min (std::max ((levelDb + 63.0) * (1.0 / 3.0), 0.0), 20.0);
+        // Zero first: std::max returns its first argument when the other is NaN, so any double,
+        // NaN included, gives a step inside the table.
+        int step = (int) std::min (20.0, std::max (0.0, (levelDb + 63.0) * (1.0 / 3.0)));
         step += (int) (levelDb >= lower[step + 1]) - (int) (levelDb < lower[step]);
         return segmentOfStep[step];
     }

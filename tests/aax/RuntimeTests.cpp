@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <future>
+#include <limits>
 #include <thread>
 
 using namespace aaxtest;
@@ -259,3 +260,93 @@ TEST_P (AaxRuntimeBypass, MasterBypassPassesAudioUnchanged)
 INSTANTIATE_TEST_SUITE_P (Formats, AaxRuntimeBypass, testing::Values (aax::stem::mono, aax::stem::stereo),
                           [] (const testing::TestParamInfo<aax::StemFormat>& param)
                           { return param.param == aax::stem::mono ? std::string ("Mono") : std::string ("Stereo"); });
+
+namespace
+{
+/** The library chunk with the value of `id` replaced by `value`, bit for bit. */
+std::vector<char> withValue (std::vector<char> chunk, const std::string& id, double value)
+{
+    size_t at = 8; // version, count
+    while (at + 2 <= chunk.size())
+    {
+        uint16_t length = 0;
+        std::memcpy (&length, chunk.data() + at, sizeof length);
+        const std::string entry (chunk.data() + at + 2, length);
+        at += 2 + length;
+        if (entry == id)
+        {
+            std::memcpy (chunk.data() + at, &value, sizeof value);
+            return chunk;
+        }
+        at += 8;
+    }
+    ADD_FAILURE() << id << " is not in the library chunk";
+    return chunk;
+}
+
+std::vector<std::vector<float>> loudTone (int channels)
+{
+    std::vector<std::vector<float>> input ((size_t) channels, std::vector<float> (512));
+    for (size_t ch = 0; ch < input.size(); ++ch)
+        for (size_t i = 0; i < 512; ++i)
+            input[ch][i] = 0.9f * (float) std::sin (0.07 * (double) i + 0.5 * (double) ch);
+    return input;
+}
+} // namespace
+
+// Hostile values through every door the host has: NaN and infinities are refused and change
+// nothing, so the instance sounds exactly like one that never saw them; huge finite values clamp.
+TEST (AaxRuntime, NonFiniteParameterValuesAreRefusedAtEveryDoor)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    auto ids = processorParameterIDs;
+    ids.push_back ("MasterBypassID");
+
+    for (const auto& id : ids)
+        for (const double hostile : {nan, -nan, inf, -inf, 1e30, -1e30})
+            for (const char* door : {"set", "update", "chunk"})
+            {
+                SCOPED_TRACE (id + " <- " + std::to_string (hostile) + " through " + door);
+                HostedInstance instance, twin;
+                AlgorithmRunner runner (describedPlugIn().component (aax::stem::stereo), instance, 2, 512);
+                AlgorithmRunner twinRunner (describedPlugIn().component (aax::stem::stereo), twin, 2, 512);
+                const double before = instance.value (id);
+
+                const auto through = [&] (HostedInstance& target, double value)
+                {
+                    if (door == std::string ("set"))
+                        return target.effect->SetParameterNormalizedValue (id.c_str(), value);
+                    if (door == std::string ("update"))
+                        return target.effect->UpdateParameterNormalizedValue (id.c_str(), value);
+                    if (id == "MasterBypassID") // the host's bypass is not in the chunk
+                        return aax::result::success;
+                    return target.deliver (libraryChunk, withValue (target.chunk (libraryChunk), id, value));
+                };
+                const auto result = through (instance, hostile);
+
+                const double after = instance.value (id);
+                if (std::isfinite (hostile))
+                {
+                    EXPECT_TRUE (after >= 0.0 && after <= 1.0) << after;
+                    ASSERT_EQ (through (twin, after), aax::result::success);
+                }
+                else
+                {
+                    EXPECT_EQ (after, before) << "a non-finite value must change nothing";
+                    if (door != std::string ("chunk"))
+                    {
+                        EXPECT_NE (result, aax::result::success) << "refused, not reported as done";
+                    }
+                }
+
+                const auto input = loudTone (2);
+                for (int block = 0; block < 4; ++block)
+                {
+                    const auto output = runner.run (input);
+                    ASSERT_EQ (output, twinRunner.run (input)) << "block " << block;
+                    for (const auto& channel : output)
+                        for (const float sample : channel)
+                            ASSERT_TRUE (std::isfinite (sample));
+                }
+            }
+}

@@ -2,6 +2,8 @@
 #include "ScopedLocale.h"
 #include "UiLanguage.h"
 
+#include <fontconfig/fontconfig.h>
+
 using namespace editortest;
 
 namespace
@@ -39,6 +41,37 @@ const LanguageRow rows[] = {
      "Thank you for making music with PELMORA-AUDIO."},
 };
 
+/** The characters of `text` that no font file of `family` has a glyph for (line breaks aside),
+    asked of fontconfig, which reads each file's own character map. */
+juce::String charactersWithoutGlyph (const juce::String& family, const juce::String& text)
+{
+    juce::String missing;
+    FcPattern* pattern = FcPatternCreate();
+    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
+    FcObjectSet* objects = FcObjectSetBuild (FC_CHARSET, nullptr);
+    FcFontSet* fonts = FcFontList (nullptr, pattern, objects);
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (c == '\n')
+            continue;
+        bool covered = false;
+        for (int i = 0; fonts != nullptr && i < fonts->nfont && !covered; ++i)
+        {
+            FcCharSet* charset = nullptr;
+            covered = FcPatternGetCharSet (fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
+                      FcCharSetHasChar (charset, (FcChar32) c) != 0;
+        }
+        if (!covered && !missing.containsChar (c))
+            missing += juce::String::charToString (c);
+    }
+    if (fonts != nullptr)
+        FcFontSetDestroy (fonts);
+    FcObjectSetDestroy (objects);
+    FcPatternDestroy (pattern);
+    return missing;
+}
+
 juce::String defaultSansSerifFace()
 {
     auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
@@ -48,7 +81,6 @@ juce::String defaultSansSerifFace()
 
 TEST (DialogTexts, BothDialogsSpeakTheUsersLanguage)
 {
-    const auto installed = juce::Font::findAllTypefaceNames();
 
     for (const auto& row : rows)
     {
@@ -77,11 +109,25 @@ TEST (DialogTexts, BothDialogsSpeakTheUsersLanguage)
         EXPECT_EQ (about.buttons, (Buttons{{"  OK  ", 1}}));
         EXPECT_EQ (about.icon, juce::MessageBoxIconType::NoIcon);
 
-        // The dialogs draw with the default face, which now has the glyphs they need.
+        // The dialogs draw with the default face, which must have a real glyph for every
+        // character they show: a missing one is drawn as an empty box.
         if (row.language == UiLanguage::english)
+        {
             EXPECT_EQ (defaultSansSerifFace(), faceBefore);
+        }
         else
-            EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (row.language, installed));
+        {
+            const auto face = defaultSansSerifFace();
+            juce::String shown;
+            for (const auto* text : {row.updateTitle, row.updateMessage, row.yes, row.no, row.aboutTitle, row.aboutBody})
+                shown += utf8 (text);
+            // What the face lacks is drawn from the framework's fallback face, which must have it.
+            const auto lacking = charactersWithoutGlyph (face, shown);
+            EXPECT_EQ (charactersWithoutGlyph (juce::Font::getFallbackFontName(), lacking), "")
+                << face << " lacks \"" << lacking << "\"; fallback \"" << juce::Font::getFallbackFontName() << "\"";
+            // The Japanese or Chinese characters themselves come from the chosen face.
+            EXPECT_FALSE (lacking.containsAnyOf (utf8 (row.updateTitle).retainCharacters (utf8 ("新バ发布"))));
+        }
     }
 }
 

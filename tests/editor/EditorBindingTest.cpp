@@ -94,7 +94,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
     {
         const char* what;
         std::function<juce::Slider&()> control;
-        juce::AudioParameterFloat& param;
+        VantorelFloatParameter& param;
         int index;
         float initial;
         juce::Point<float> from; // in the control
@@ -336,7 +336,7 @@ TEST (EditorBindingForeign, SlidersNotBoundToAFloatParameterChangeNothing)
     struct Row
     {
         const char* name;
-        juce::AudioParameterFloat* expected;
+        VantorelFloatParameter* expected;
     };
     const Row rows[] = {{"Input", &processor.inputParam}, {"Enable", nullptr}, {"input", nullptr}, {"", nullptr}};
 

@@ -58,8 +58,8 @@ TEST_F (EditorCommands, ResetLaysThePinsOnTheLineWithoutAGestureAndTouchesNothin
 {
     processor.setCurrentProgram (1);
     const float knobs[] = {0.1f, 0.2f, 0.3f, 0.4f, 0.9f};
-    const std::array<juce::AudioParameterFloat*, 5> knobParams{&processor.inputParam, &processor.shapeParam, &processor.attackParam,
-                                                               &processor.releaseParam, &processor.outputParam};
+    const std::array<VantorelFloatParameter*, 5> knobParams{&processor.inputParam, &processor.shapeParam, &processor.attackParam,
+                                                            &processor.releaseParam, &processor.outputParam};
     for (size_t k = 0; k < knobParams.size(); ++k)
         VantorelAudioProcessor::writeParameter (*knobParams[k], knobs[k]);
     VantorelAudioProcessor::writeParameter (processor.enableParam, 0.0f);

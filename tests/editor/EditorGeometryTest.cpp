@@ -61,7 +61,7 @@ TEST_F (EditorGeometry, KnobsResetAndDragAsTheirParameterNeeds)
 {
     struct Row
     {
-        juce::AudioParameterFloat& param;
+        VantorelFloatParameter& param;
         double doubleClickValue;
         int dragPixels;
     };

@@ -1,4 +1,6 @@
+#include "DialogAnswerer.h"
 #include "EditorTestSupport.h"
+#include "ScopedLocale.h"
 
 #include <atomic>
 #include <thread>
@@ -103,4 +105,62 @@ TEST (EditorLifecycle, OpensAndClosesRepeatedlyWhileAudioRuns)
     }
 
     EXPECT_GT (running.blocksProcessed.load(), 0);
+}
+
+namespace
+{
+/** Plays a host that closes the plug-in's window while one of its dialogs waits for the user
+    (the project is being closed, say), and then lets the user answer. */
+class CloseWhileDialogIsUp : private juce::Timer
+{
+public:
+    CloseWhileDialogIsUp (VantorelAudioProcessor& p, std::unique_ptr<VantorelAudioProcessorEditor>& e, int userAnswer)
+        : processor (p), editor (e), answer (userAnswer)
+    {
+        startTimer (20);
+    }
+
+    std::unique_ptr<DialogAnswerer> answerer;
+
+private:
+    void timerCallback() override
+    {
+        if (dynamic_cast<juce::AlertWindow*> (juce::Component::getCurrentlyModalComponent()) == nullptr)
+            return;
+        stopTimer();
+        closeEditor (processor, editor);
+        answerer = std::make_unique<DialogAnswerer> (std::deque<int>{answer});
+    }
+
+    VantorelAudioProcessor& processor;
+    std::unique_ptr<VantorelAudioProcessorEditor>& editor;
+    const int answer;
+};
+} // namespace
+
+// Answering a dialog of an editor the host has already closed must touch nothing of that editor,
+// and the About box that would follow is left out (run under AddressSanitizer too).
+TEST (EditorLifecycle, HostClosesTheEditorWhileTheUpdateOfferWaits)
+{
+    const ScopedLocale english ("en_US.UTF-8");
+    for (const int answer : {2, DialogAnswerer::escape})
+    {
+        SCOPED_TRACE (answer);
+        VantorelAudioProcessor processor;
+        WindowedEditor window (processor);
+        window->setUpdateAvailable (true);
+        window->timerCallback();
+        ASSERT_TRUE (window->getNoticeButton().isVisible());
+
+        CloseWhileDialogIsUp host (processor, window.editor, answer);
+        Mouse (*window).click (centreOf (window->getNoticeButton()));
+
+        EXPECT_EQ (window.editor, nullptr) << "the host closed the editor during the dialog";
+        ASSERT_NE (host.answerer, nullptr);
+        ASSERT_EQ (host.answerer->seen.size(), 1u) << "only the update offer, no About box after the close";
+        EXPECT_EQ (host.answerer->seen[0].title, "New Vantorel is released");
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (processor.getActiveEditor(), nullptr);
+        pump (50);
+    }
 }

@@ -184,7 +184,7 @@ TEST_F (EditorPixels, ReadoutsEndAtTheRightOfTheirFieldWithAHalfCellPoint)
 {
     struct Row
     {
-        juce::AudioParameterFloat& param;
+        VantorelFloatParameter& param;
         float value;
         int fieldX;
         const char* text;

@@ -218,3 +218,29 @@ TEST_F (SilentServer, ManyQuickOpeningsLeaveNoThreadBehind)
     ASSERT_TRUE (ourThreadsEnded());
     EXPECT_TRUE (pumpUntil ([&] { return threadsInProcess() == baselineThreads; }));
 }
+
+// Nobody closes the editor: the request that the server holds must still end by itself, or a
+// worker would wait for ever on a server that accepted and never answered.
+TEST_F (SilentServer, AHeldRequestGivesUpAfterTheTimeout)
+{
+    struct ShortTimeout
+    {
+        int before = UpdateCheck::setTimeoutForTesting (500);
+        ~ShortTimeout() { UpdateCheck::setTimeoutForTesting (before); }
+    } shortTimeout;
+    EXPECT_EQ (shortTimeout.before, 60000) << "the plug-in's own bound";
+
+    VantorelAudioProcessor processor;
+    auto editor = openShown (processor);
+    ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
+    EXPECT_EQ (UpdateCheck::liveThreads(), 1);
+
+    // The transfer library counts whole seconds; ten are far more than the bound needs.
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE (pumpUntil ([] { return UpdateCheck::liveThreads() == 0; }, 10000)) << "the request is still held";
+    std::printf ("[ figures  ] the held request gave up after %.0f ms\n",
+                 std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
+    pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_FALSE (editor->getNoticeButton().isVisible()) << "no answer leaves the badge hidden";
+    closeEditor (processor, editor);
+}

@@ -1,5 +1,6 @@
 // The processor as a host drives it: parameters, layouts and both processBlock entries.
 
+#include "engine/ReferenceEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
 #include "support/ProcessorFixture.h"
@@ -71,7 +72,7 @@ TEST (Parameters, MatchTheTableInOrderWithDefaultsOnTheGrid)
         EXPECT_NEAR (param->getDefaultValue(), row.defaultValue, 1e-6f) << row.id << " resets to its own default";
         EXPECT_TRUE (param->isAutomatable());
         EXPECT_EQ (param->getLabel(), "");
-        EXPECT_EQ (dynamic_cast<juce::AudioParameterBool*> (param) != nullptr, i == 0);
+        EXPECT_EQ (param->isBoolean(), i == 0);
         if (i > 0)
         {
             const auto& range = param->getNormalisableRange();
@@ -281,13 +282,149 @@ TEST (Processing, AudioThreadNeverAllocates)
 
 TEST (Processing, NonFiniteHostInputRecovers)
 {
-    VantorelAudioProcessor p;
+    VantorelAudioProcessor p, twin;
     prepare (p, 2);
-    auto audio = noise (2, 48000, 7);
+    prepare (twin, 2);
+    const auto clean = noise (2, 96000, 7);
+    auto audio = clean, twinAudio = clean;
     audio.setSample (0, 100, std::numeric_limits<float>::quiet_NaN());
     audio.setSample (1, 200, std::numeric_limits<float>::infinity());
+    audio.setSample (0, 300, -std::numeric_limits<float>::infinity());
     processInBlocks (p, audio, 512);
+    processInBlocks (twin, twinAudio, 512);
     for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < 48000; ++i)
+        for (int i = 0; i < 96000; ++i)
             ASSERT_TRUE (std::isfinite (audio.getSample (ch, i))) << ch << ":" << i;
+
+    // The bad samples count as silence; their trace dies away like any short gap, so the second
+    // second sounds as if they had never come.
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 48000; i < 96000; ++i)
+            ASSERT_NEAR (audio.getSample (ch, i), twinAudio.getSample (ch, i), 1e-5f * std::abs (twinAudio.getSample (ch, i)) + 1e-9f)
+                << ch << ":" << i;
+}
+
+namespace
+{
+const float hostileValues[] = {std::numeric_limits<float>::quiet_NaN(),
+                               -std::numeric_limits<float>::quiet_NaN(),
+                               std::numeric_limits<float>::signaling_NaN(),
+                               std::numeric_limits<float>::infinity(),
+                               -std::numeric_limits<float>::infinity(),
+                               1e30f,
+                               -1e30f};
+}
+
+// A NaN or an infinity from a host, a file or a chunk is ignored; huge values are clamped. No
+// value may reach the engine that makes its output non-finite.
+TEST (Parameters, NonFiniteWritesAreIgnoredAndHugeOnesClamped)
+{
+    for (int index = 0; index < 16; ++index)
+        for (const float hostile : hostileValues)
+        {
+            SCOPED_TRACE ("parameter " + std::to_string (index) + ", value " + std::to_string (hostile));
+            VantorelAudioProcessor p, twin;
+            prepare (p, 2);
+            prepare (twin, 2);
+            auto* param = p.getParameters()[index];
+            auto* twinParam = twin.getParameters()[index];
+            param->setValue (0.3f);
+            twinParam->setValue (0.3f);
+            param->setValueNotifyingHost (hostile);
+
+            RecordingListener listener;
+            p.addListener (&listener);
+            VantorelAudioProcessor::writeParameter (*dynamic_cast<juce::RangedAudioParameter*> (param), hostile);
+            p.removeListener (&listener);
+
+            const float value = param->getValue();
+            if (!std::isfinite (hostile))
+            {
+                EXPECT_EQ (value, 0.3f) << "a non-finite value must leave the value as it was";
+                EXPECT_EQ (listener.totalChanges(), 0) << "the program's own writes do not report an ignored value";
+            }
+            else
+            {
+                EXPECT_EQ (value, hostile > 0 ? 1.0f : 0.0f) << "clamped to the range";
+                twinParam->setValue (value);
+            }
+
+            auto audio = noise (2, 24000, 8), twinAudio = audio;
+            processInBlocks (p, audio, 512);
+            processInBlocks (twin, twinAudio, 512);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < 24000; ++i)
+                    ASSERT_EQ (audio.getSample (ch, i), twinAudio.getSample (ch, i)) << ch << ":" << i;
+            EXPECT_TRUE (std::isfinite (audio.getMagnitude (0, 24000)));
+        }
+}
+
+namespace
+{
+/** Compares against the literal algorithm, as the engine's accuracy gate does. */
+void expectClose (double actual, double expected, const std::string& where)
+{
+    const double tolerance = 1e-9 * std::max (std::abs (actual), std::abs (expected)) + 1e-300;
+    ASSERT_LE (std::abs (actual - expected), tolerance) << where << ": " << actual << " vs " << expected;
+}
+
+struct Segment
+{
+    double rate;
+    bool enabled;
+    int frames;
+};
+} // namespace
+
+// The running values live across rate changes and bypass: a new rate only changes the
+// coefficients, and a switched-off stretch neither feeds nor resets the detectors.
+TEST (Processing, RunningValuesSurviveRateChangesAndTheSwitch)
+{
+    const std::vector<Segment> segments{
+        {48000.0, true, 7000}, {96000.0, true, 9000},  {96000.0, false, 4000},
+        {44100.0, true, 6000}, {44100.0, false, 3000}, {44100.0, true, 5000},
+    };
+    VantorelAudioProcessor p;
+    prepare (p, 2, segments[0].rate);
+    vantorel::CompressorState reference;
+    vantorel::KnobValues knobs; // the values the processor holds, to the last bit
+    const auto params = p.floatParams();
+    knobs.input = params[0]->get();
+    knobs.shape = params[1]->get();
+    knobs.attack = params[2]->get();
+    knobs.release = params[3]->get();
+    knobs.output = params[4]->get();
+    for (size_t k = 0; k < knobs.pins.size(); ++k)
+        knobs.pins[k] = params[5 + k]->get();
+    juce::MidiBuffer midi;
+
+    unsigned seed = 40;
+    for (size_t s = 0; s < segments.size(); ++s)
+    {
+        const auto& segment = segments[s];
+        if (segment.rate != p.getSampleRate())
+        {
+            p.setRateAndBufferSizeDetails (segment.rate, 512);
+            p.prepareToPlay (segment.rate, 512);
+        }
+        if (segment.enabled != p.enableParam.get())
+            VantorelAudioProcessor::writeParameter (p.enableParam, segment.enabled ? 1.0f : 0.0f);
+
+        juce::AudioBuffer<double> audio;
+        audio.makeCopyOf (noise (2, segment.frames, seed++));
+        juce::AudioBuffer<double> expected;
+        expected.makeCopyOf (audio);
+        processInBlocks (p, audio, 512);
+
+        if (segment.enabled)
+            reference::processBlock (
+                reference, [&] (vantorel::KnobValues& k) { k = knobs; }, segment.rate, expected.getWritePointer (0),
+                expected.getWritePointer (1), segment.frames);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < segment.frames; ++i)
+                ASSERT_NO_FATAL_FAILURE (
+                    expectClose (audio.getSample (ch, i), expected.getSample (ch, i),
+                                 "segment " + std::to_string (s) + " ch " + std::to_string (ch) + " frame " + std::to_string (i)));
+    }
 }

@@ -29,8 +29,12 @@ struct StateFixture : testing::Test
     VantorelAudioProcessor p;
     RecordingListener listener;
 
+    static constexpr int selectedProgram = 3;
+
     void SetUp() override
     {
+        // Not program 0, so that a blob resetting the program number would show.
+        p.setCurrentProgram (selectedProgram);
         const auto params = p.floatParams();
         for (size_t i = 0; i < params.size(); ++i)
             VantorelAudioProcessor::writeParameter (*params[i], 0.301f + 0.037f * (float) i);
@@ -123,6 +127,16 @@ struct BlobCase
 std::vector<BlobCase> blobCases()
 {
     const auto whole = [] (const juce::String& attributes) { return [attributes] { return blobWithText (element (attributes)); }; };
+    const auto deep = [] (const juce::String& head, const juce::String& level)
+    { return [head, level] { return blobWithText (head + juce::String::repeatedString (level, 200000)); }; };
+    // Our element holding `children` empty elements: 2 + children opening brackets in all.
+    const auto nested = [] (int children)
+    {
+        return [children] {
+            return blobWithText ("<MYPLUGINSETTINGS dbInput=\"0.25\">" + juce::String::repeatedString ("<a/>", children) +
+                                 "</MYPLUGINSETTINGS>");
+        };
+    };
     return {
         {"eight_bytes",
          []
@@ -150,6 +164,15 @@ std::vector<BlobCase> blobCases()
         {"pin_between_steps", whole ("dbPin_01=\"0.2504\""), true, {{6, 0.25f}}},
         {"float_no_number_is_zero", whole ("dbShape=\"abc\""), true, {{2, 0.0f}}},
         {"float_nan_keeps_value", whole ("dbShape=\"nan\""), true, {{2, 0.338f}}},
+        // Deep nesting behind text the parser reads as plain characters; each overflowed its
+        // recursion once a guard that tracked quotes or "/>" had been walked around.
+        {"quote_in_text_then_deep_nesting", deep ("<MYPLUGINSETTINGS dbInput=\"0.25\">it's", "<a>"), false, {}},
+        {"self_closing_marks_in_text", deep ("<MYPLUGINSETTINGS dbInput=\"0.25\">", "<a>/>"), false, {}},
+        {"quote_in_comment", deep ("<!-- ' --><MYPLUGINSETTINGS dbInput=\"0.25\">", "<a>"), false, {}},
+        {"quote_in_cdata", deep ("<MYPLUGINSETTINGS dbInput=\"0.25\"><![CDATA[ \" ]]>", "<a>"), false, {}},
+        {"quote_in_doctype", deep ("<!DOCTYPE x [ <!ENTITY e \"'\"> ]><MYPLUGINSETTINGS dbInput=\"0.25\">", "<a>"), false, {}},
+        {"sixty_four_openings_accepted", nested (62), true, {{1, 0.25f}}},
+        {"sixty_five_openings_refused", nested (63), false, {}},
         {"extra_attributes_and_children",
          [] { return blobWithText ("<MYPLUGINSETTINGS dbOutput=\"0.75\" colour=\"red\"><child dbInput=\"0.9\"/>text</MYPLUGINSETTINGS>"); },
          true,
@@ -179,7 +202,8 @@ TEST_P (DamagedBlobs, ChangeExactlyWhatTheyShould)
         EXPECT_GE (f.listener.totalChanges(), 15) << "every float parameter is sent to the host again";
     else
         EXPECT_EQ (f.listener.totalChanges(), 0) << c.name;
-    EXPECT_EQ (f.p.getCurrentProgram(), 0) << "a blob never changes the program number";
+    EXPECT_EQ (f.p.getCurrentProgram(), StateFixture::selectedProgram) << "a blob never changes the program number";
+    EXPECT_EQ (f.p.getLastSelectedProgram(), StateFixture::selectedProgram);
 }
 
 INSTANTIATE_TEST_SUITE_P (State, DamagedBlobs, testing::ValuesIn (blobCases()),
