@@ -3,20 +3,26 @@
 set -euo pipefail
 
 packages=(
-    # build
+    # build: compilers, the framework and the libraries the plug-in and the renderer link
     cmake ninja-build g++ ccache pkg-config juce-modules-source
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev
+    libsndfile1-dev
     libgtest-dev libbenchmark-dev
-    # fuzzing and sanitizers
-    clang libclang-rt-14-dev clang-format git
-    # artwork generator
+    # run time: the typeface of the Japanese and Chinese dialogs (the framework skips .ttc
+    # collections such as Noto CJK, so this one is what makes them readable)
+    fonts-droid-fallback
+    # artwork generator and the package's icon
     python3-pil fonts-dejavu-core
-    # typefaces for Japanese and Chinese dialogs
-    fonts-noto-cjk
-    # tests: a real window, and hosts nobody here wrote
-    xvfb xauth x11-utils fonts-droid-fallback jackd2 jalv lilv-utils liblilv-dev lv2-dev
+    # tests: a real window, hosts nobody here wrote, comma locales, other programs' encoders
+    # and decoders for the renderer's inputs and outputs
+    xvfb xauth x11-utils jackd2 jalv lilv-utils liblilv-dev lv2-dev
+    locales-all flac opus-tools lame
+    # sanitizers, fuzzing and the code style check
+    clang libclang-rt-14-dev clang-format git
+    # packaging: the Debian package, its dependencies and its check
+    dpkg-dev fakeroot file lintian
 )
 
 missing=()

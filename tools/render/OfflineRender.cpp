@@ -67,7 +67,8 @@ LevelStats measureLevels (const juce::AudioBuffer<float>& audio)
     return stats;
 }
 
-double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate, int blockSize)
+double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate, int blockSize,
+                      const std::function<void (double)>& onProgress)
 {
     const auto set = audio.getNumChannels() == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
@@ -86,6 +87,8 @@ double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float
         const int n = std::min (blockSize, audio.getNumSamples() - start);
         juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), audio.getNumChannels(), start, n);
         processor.processBlock (block, midi);
+        if (onProgress && (start / blockSize) % 64 == 63)
+            onProgress ((double) (start + n) / audio.getNumSamples());
     }
     const auto seconds = (juce::Time::getMillisecondCounterHiRes() - started) / 1000.0;
     processor.releaseResources();

@@ -1,24 +1,22 @@
 #include "RenderOptions.h"
 
+#include "Numbers.h"
+
 #include <cmath>
-#include <cstdlib>
 
 namespace
 {
-double parseNumber (const juce::String& text, const juce::String& what)
+double number (const juce::String& text, const juce::String& what)
 {
-    const auto trimmed = text.trim();
-    char* end = nullptr;
-    const auto* start = trimmed.toRawUTF8();
-    const double value = std::strtod (start, &end);
-    if (trimmed.isEmpty() || end == start || *end != '\0' || !std::isfinite (value))
+    const auto value = parseNumber (text.trim().toStdString());
+    if (!value.has_value())
         throw UsageError ((what + " is not a number: '" + text + "'").toStdString());
-    return value;
+    return *value;
 }
 
 int parseCount (const juce::String& text, const juce::String& what, int minimum, int maximum)
 {
-    const double value = parseNumber (text, what);
+    const double value = number (text, what);
     if (value != std::floor (value) || value < minimum || value > maximum)
         throw UsageError (
             (what + " must be a whole number from " + juce::String (minimum) + " to " + juce::String (maximum) + ": '" + text + "'")
@@ -26,29 +24,63 @@ int parseCount (const juce::String& text, const juce::String& what, int minimum,
     return (int) value;
 }
 
+BitDepth parseBitDepth (const juce::String& text)
+{
+    if (text == "16")
+        return BitDepth::int16;
+    if (text == "24")
+        return BitDepth::int24;
+    if (text == "32f" || text == "32")
+        return BitDepth::float32;
+    throw UsageError (("--bit-depth is 16, 24 or 32f, not '" + text + "'").toStdString());
+}
+
+OutputType parseType (const juce::String& text)
+{
+    if (auto type = outputTypeForExtension (text))
+        return *type;
+    throw UsageError (("--type is wav, aiff, flac or ogg, not '" + text + "'").toStdString());
+}
+
 juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
 } // namespace
 
 juce::String renderUsage()
 {
-    return "usage: vantorel-render [INPUT.wav] [-o OUTPUT.wav] [--program NAME|N] [--load-state FILE]\n"
-           "                       [--set ID=VALUE]... [--save-state FILE] [--block FRAMES] [--rate HZ]\n"
-           "                       [--curve CURVE.png] [--editor-png EDITOR.png] [--quiet]\n"
+    return "usage: vantorel-render [INPUT] [-o OUTPUT] [options]\n"
+           "       vantorel-render INPUT1 INPUT2 ... [-o FOLDER] [--type EXT] [-j N] [options]\n"
            "\n"
            "Runs audio through the Vantorel processor offline, block by block as a host would.\n"
            "\n"
-           "  INPUT.wav           mono or stereo WAV; without it a built-in demo signal is used\n"
-           "  -o OUTPUT.wav       processed audio, in the input's sample format (32-bit float for the demo);\n"
-           "                      default: INPUT-vantorel.wav, or vantorel-demo.wav for the demo\n"
+           "  INPUT               WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3, mono or stereo, any sample\n"
+           "                      rate; without one a built-in demo signal is used\n"
+           "  -o OUTPUT           output file; its extension picks the type (.wav, .aiff, .flac, .ogg).\n"
+           "                      Default: INPUT-vantorel.EXT beside the input, vantorel-demo.wav for the demo.\n"
+           "                      With several inputs (or an existing folder) it is a folder that gets\n"
+           "                      FOLDER/NAME.EXT for each input\n"
+           "  --type EXT          output type for a folder or a default name: wav, aiff, flac or ogg\n"
+           "                      (default: the input's own type, WAV for Opus and MP3)\n"
+           "  --bit-depth D       16, 24 or 32f (default 32f for WAV and AIFF, 24 for FLAC); 16 and 24\n"
+           "                      are TPDF-dithered and clipped at full scale\n"
+           "  -j, --jobs N        files processed at once, each by its own processor (default: all cores)\n"
            "  --program NAME|N    factory program: Default, Gate, VocalLeveler, INVERT, Ducking, or 0..4\n"
            "  --load-state FILE   apply a saved state blob (after --program, before --set)\n"
            "  --set ID=VALUE      set a parameter in its 0..1 form, e.g. dbInput=0.6 or dbEnable=0\n"
            "  --save-state FILE   write the state blob of the settings used\n"
            "  --block FRAMES      host block size, 1..65536 (default 512)\n"
-           "  --rate HZ           sample rate of the demo signal (default 48000)\n"
+           "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
-           "  --editor-png FILE   draw the plug-in window as it looks after the render\n"
-           "  --quiet             print nothing but errors\n";
+           "  --editor-png FILE   draw the plug-in window as it looks after the render (one input only)\n"
+           "  -q, --quiet         print nothing but errors (no progress bar, no summary)\n"
+           "  -h, --help          this text\n"
+           "\n"
+           "Numbers are written with a dot (0.5) whatever the locale.\n"
+           "Exit status: 0 done, 1 a file could not be written, 2 a bad option or an input that could not\n"
+           "be read (the other inputs are still processed).\n"
+           "\n"
+           "Examples:\n"
+           "  vantorel-render song.flac -o song-levelled.flac --program VocalLeveler\n"
+           "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
@@ -69,6 +101,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             options.help = true;
         else if (arg == "-o" || arg == "--output")
             options.output = fileArgument (value());
+        else if (arg == "--type")
+            options.type = parseType (value());
+        else if (arg == "--bit-depth")
+            options.bitDepth = parseBitDepth (value());
+        else if (arg == "-j" || arg == "--jobs")
+            options.jobs = parseCount (value(), arg, 1, 256);
         else if (arg == "--program")
             options.program = value();
         else if (arg == "--load-state")
@@ -81,7 +119,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
             if (!assignment.contains ("=") || id.isEmpty())
                 throw UsageError (("--set wants ID=VALUE, got '" + assignment + "'").toStdString());
-            options.settings.emplace_back (id, parseNumber (assignment.fromFirstOccurrenceOf ("=", false, false), "value of " + id));
+            options.settings.emplace_back (id, number (assignment.fromFirstOccurrenceOf ("=", false, false), "value of " + id));
         }
         else if (arg == "--block")
             options.blockSize = parseCount (value(), "--block", 1, 65536);
@@ -95,19 +133,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             options.quiet = true;
         else if (arg.startsWith ("-") && arg != "-")
             throw UsageError (("unknown option '" + arg + "' (see --help)").toStdString());
-        else if (options.input != juce::File())
-            throw UsageError (("only one input file, got '" + arg + "' too").toStdString());
         else
-            options.input = fileArgument (arg);
+            options.inputs.push_back (fileArgument (arg));
     }
 
-    if (options.output == juce::File())
-        options.output = options.input == juce::File()
-                             ? fileArgument ("vantorel-demo.wav")
-                             : options.input.getSiblingFile (options.input.getFileNameWithoutExtension() + "-vantorel.wav");
-
-    if (options.input != juce::File() && options.output == options.input)
-        throw UsageError ("the output would overwrite the input; choose another -o");
-
+    if (options.inputs.size() > 1 && options.editorPng != juce::File())
+        throw UsageError ("--editor-png draws the window after one render; give one input");
     return options;
 }

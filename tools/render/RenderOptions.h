@@ -1,5 +1,7 @@
 #pragma once
 
+#include "AudioFile.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -16,8 +18,11 @@ struct UsageError : std::runtime_error
 /** Everything the command line asks for, checked but not yet acted upon. */
 struct RenderOptions
 {
-    juce::File input;                                      ///< empty: the built-in demo signal
-    juce::File output;                                     ///< where the processed WAV goes
+    std::vector<juce::File> inputs;                        ///< none: the built-in demo signal
+    juce::File output;                                     ///< a file, or a folder for several inputs
+    std::optional<OutputType> type;                        ///< --type: output type for a folder or default names
+    std::optional<BitDepth> bitDepth;                      ///< --bit-depth; otherwise per output type
+    int jobs = 0;                                          ///< files processed at once; 0: one per core
     std::optional<juce::String> program;                   ///< factory program by name or number
     juce::File loadState;                                  ///< state blob applied after the program
     std::vector<std::pair<juce::String, double>> settings; ///< --set ID=VALUE, in order

@@ -1,0 +1,6 @@
+#pragma once
+
+#include "PluginProcessor.h"
+
+/** --editor-png: the plug-in window as it looks now (pins lit by the last block), as a PNG. */
+void writeEditorPicture (const juce::File& target, VantorelAudioProcessor& processor);

@@ -1,0 +1,9 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+/** Writes through a temporary sibling, so a failed run never leaves a half-written output.
+    Throws std::runtime_error naming the file. */
+void writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes);
+void writePng (const juce::File& target, const juce::Image& image);

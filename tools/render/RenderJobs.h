@@ -1,0 +1,21 @@
+#pragma once
+
+#include "PluginProcessor.h"
+#include "Progress.h"
+#include "RenderPlan.h"
+
+/** Exit status of a run: 0 done, 1 an output could not be written, 2 a bad option or an input
+    that could not be read. The worst one counts. */
+enum ExitCode
+{
+    exitDone = 0,
+    exitWriteFailed = 1,
+    exitBadInput = 2
+};
+
+/** Renders job `index` through `processor` (fresh, with `options` applied here) and prints its
+    summary line, or its error, through `progress`. Never throws. */
+int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress);
+
+/** Runs every job, up to `threads` at once, each through its own fresh processor. */
+int runJobs (const std::vector<RenderJob>& jobs, const RenderOptions& options, int threads, Progress& progress);

@@ -1,0 +1,70 @@
+#include "RenderPlan.h"
+
+#include <set>
+
+namespace
+{
+/** The type an input keeps by default; types we cannot write (Opus, MP3) become WAV. */
+OutputType ownType (const juce::File& input) { return outputTypeForExtension (input.getFileExtension()).value_or (OutputType::wav); }
+
+RenderJob planOne (const RenderOptions& options, const juce::File& input, bool intoFolder)
+{
+    const bool demo = input == juce::File();
+    const auto stem = demo ? juce::String ("vantorel-demo") : input.getFileNameWithoutExtension();
+    RenderJob job;
+    job.input = input;
+
+    if (intoFolder || options.output == juce::File())
+    {
+        job.type = options.type.value_or (demo ? OutputType::wav : ownType (input));
+        const auto name = (intoFolder || demo ? stem : stem + "-vantorel") + extensionFor (job.type);
+        job.output = intoFolder ? options.output.getChildFile (name)
+                     : demo     ? juce::File::getCurrentWorkingDirectory().getChildFile (name)
+                                : input.getSiblingFile (name);
+    }
+    else
+    {
+        job.output = options.output;
+        const auto type = outputTypeForExtension (job.output.getFileExtension());
+        if (!type.has_value())
+            throw UsageError (
+                ("cannot tell the output type of '" + job.output.getFileName() + "' from its extension (.wav, .aiff, .flac or .ogg)")
+                    .toStdString());
+        if (options.type.has_value() && *options.type != *type)
+            throw UsageError (
+                ("--type " + extensionFor (*options.type).substring (1) + " does not match the output '" + job.output.getFileName() + "'")
+                    .toStdString());
+        job.type = *type;
+    }
+
+    job.depth = job.type == OutputType::ogg && !options.bitDepth.has_value() ? BitDepth::float32
+                                                                             : options.bitDepth.value_or (defaultBitDepth (job.type));
+    if (const auto problem = bitDepthProblem (job.type, job.depth); problem.isNotEmpty())
+        throw UsageError ((problem + " ('" + job.output.getFileName() + "')").toStdString());
+    if (!demo && job.output == input)
+        throw UsageError (("the output would overwrite the input '" + input.getFullPathName() + "'; choose another -o").toStdString());
+    return job;
+}
+} // namespace
+
+std::vector<RenderJob> planRenders (const RenderOptions& options)
+{
+    const bool intoFolder = options.output != juce::File() && (options.inputs.size() > 1 || options.output.isDirectory());
+    std::vector<RenderJob> jobs;
+    if (options.inputs.empty())
+        jobs.push_back (planOne (options, {}, intoFolder));
+    for (const auto& input : options.inputs)
+        jobs.push_back (planOne (options, input, intoFolder));
+
+    std::set<juce::String> inputs, outputs;
+    for (const auto& job : jobs)
+        inputs.insert (job.input.getFullPathName());
+    for (const auto& job : jobs)
+    {
+        if (!outputs.insert (job.output.getFullPathName()).second)
+            throw UsageError (("two inputs would both write '" + job.output.getFullPathName() + "'").toStdString());
+        if (inputs.count (job.output.getFullPathName()) != 0)
+            throw UsageError (("the output '" + job.output.getFullPathName() + "' is also an input").toStdString());
+    }
+    return jobs;
+}
