@@ -1,12 +1,18 @@
 # Editor sources and artwork
 
-# The eight pictures are generated into resources/; another folder can stand in while they are missing.
+# The eight pictures, each at natural size and as NAME@2x.png for scaled displays, are generated
+# into resources/; another folder can stand in while they are missing.
 set(VANTOREL_ARTWORK_DIR "${CMAKE_CURRENT_SOURCE_DIR}/resources" CACHE PATH "Folder holding the editor's PNG artwork")
 
-file(GLOB VANTOREL_ARTWORK CONFIGURE_DEPENDS "${VANTOREL_ARTWORK_DIR}/*.png")
-if(NOT VANTOREL_ARTWORK)
-    message(FATAL_ERROR "No editor artwork in ${VANTOREL_ARTWORK_DIR}: run tools/artwork/generate_artwork.py")
-endif()
+set(VANTOREL_ARTWORK)
+foreach(picture background digits knob logo pin point power reset)
+    foreach(file ${picture}.png ${picture}@2x.png)
+        if(NOT EXISTS "${VANTOREL_ARTWORK_DIR}/${file}")
+            message(FATAL_ERROR "No ${file} in ${VANTOREL_ARTWORK_DIR}: run tools/artwork/generate_artwork.py")
+        endif()
+        list(APPEND VANTOREL_ARTWORK "${VANTOREL_ARTWORK_DIR}/${file}")
+    endforeach()
+endforeach()
 
 juce_add_binary_data(VantorelArtwork NAMESPACE BinaryData SOURCES ${VANTOREL_ARTWORK})
 # The Standalone and plug-in wrappers link the shared code statically; the artwork must be position independent too.
@@ -15,6 +21,7 @@ target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 
 set(VANTOREL_EDITOR_SOURCES
     src/PluginEditor.cpp
+    src/EditorPictures.cpp
     src/LookAndFeels.cpp
     src/UiLanguage.cpp
     src/DialogTexts.cpp

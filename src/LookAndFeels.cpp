@@ -1,29 +1,16 @@
 #include "LookAndFeels.h"
 
+#include "EditorPictures.h"
 #include "PluginProcessor.h"
 
-#include <BinaryData.h>
-
 #include <cmath>
-
-namespace
-{
-juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
-
-/** Frame `frame` of a vertically stacked picture, drawn at its natural size. */
-void drawFrame (juce::Graphics& g, const juce::Image& image, int frame, int frameHeight, int destX, int destY)
-{
-    const auto width = image.getWidth();
-    g.drawImage (image, destX, destY, width, frameHeight, 0, frame * frameHeight, width, frameHeight);
-}
-} // namespace
 
 void CustomLookAndFeel_ResetBtn::drawButtonBackground (juce::Graphics& g, juce::Button&, const juce::Colour&, bool,
                                                        bool shouldDrawButtonAsDown)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    const auto image = picture (BinaryData::reset_png, BinaryData::reset_pngSize);
-    drawFrame (g, image, shouldDrawButtonAsDown ? 1 : 0, image.getHeight() / 2, 0, 0);
+    const ScaledPicture image (EditorPicture::reset, g);
+    image.drawFrame (g, shouldDrawButtonAsDown ? 1 : 0, image.getHeight() / 2, 0, 0);
 }
 
 void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::Image*, int, int, int, int, const juce::Colour&, float,
@@ -72,13 +59,13 @@ void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, 
         return;
     }
 
-    const auto image = picture (BinaryData::pin_png, BinaryData::pin_pngSize);
+    const ScaledPicture image (EditorPicture::pin, g);
     const int frameHeight = image.getHeight() / 2;
 
     // maxSliderPos is where value 0 sits, so the thumb spans the same travel as the printed grid.
     const auto top = (int) ((float) (height - frameHeight) / maxSliderPos * sliderPos);
     const int frame = processor->isPinActive (pinIndex) ? 1 : 0;
-    drawFrame (g, image, frame, frameHeight, 0, top);
+    image.drawFrame (g, frame, frameHeight, 0, top);
 }
 
 void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float, bool, bool, bool, bool)
@@ -93,6 +80,6 @@ void CustomLookAndFeel_RotarySlider::drawRotarySlider (juce::Graphics& g, int, i
 
     const auto n = (long long) ((double) sliderPosProportional * 1080.0);
     const auto frame = (int) (n % 4);
-    const auto image = picture (BinaryData::knob_png, BinaryData::knob_pngSize);
-    g.drawImage (image, 0, 0, width, height, 0, frame * height, width, height);
+    const ScaledPicture image (EditorPicture::knob, g);
+    image.draw (g, {0, 0, width, height}, {0, frame * height, width, height});
 }

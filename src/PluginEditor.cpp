@@ -1,10 +1,12 @@
 #include "PluginEditor.h"
 
 #include "DialogTexts.h"
+#include "EditorPictures.h"
 #include "UiLanguage.h"
 
 #include <BinaryData.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -194,8 +196,28 @@ juce::Slider& VantorelAudioProcessorEditor::getPinSlider (int index) const { ret
 //==============================================================================
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
-    g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight, 0, 0, windowWidth, windowHeight);
+    // A new host scale or a move to a screen of another scale: recompose once at the resolution
+    // this context shows, so that the panel and readouts stay sharp.
+    const auto scale = physicalScaleOf (g);
+    const int resolution = pictureResolutionFor (scale);
+    if (backgroundImage.getWidth() != windowWidth * resolution)
+    {
+        backgroundImage = juce::Image (juce::Image::ARGB, windowWidth * resolution, windowHeight * resolution, true);
+        drawBG();
+    }
+
+    const bool pixelForPixel = std::abs (scale - (float) resolution) < 1.0e-3f;
+    g.setImageResamplingQuality (pixelForPixel ? juce::Graphics::lowResamplingQuality : juce::Graphics::mediumResamplingQuality);
+    g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+}
+
+void VantorelAudioProcessorEditor::setScaleFactor (float newScale) { AudioProcessorEditor::setScaleFactor (hostScaleFor (newScale)); }
+
+float VantorelAudioProcessorEditor::hostScaleFor (float requested) noexcept
+{
+    if (!std::isfinite (requested) || requested <= 0.0f)
+        return 1.0f;
+    return juce::jlimit (minHostScale, maxHostScale, requested);
 }
 
 void VantorelAudioProcessorEditor::resized()
@@ -216,29 +238,30 @@ void VantorelAudioProcessorEditor::resized()
 //==============================================================================
 void VantorelAudioProcessorEditor::drawBG()
 {
+    // Drawn in window coordinates; the picture has as many pixels per window pixel as the screen
+    // that last painted it.
     juce::Graphics g (backgroundImage);
+    g.addTransform (juce::AffineTransform::scale ((float) (backgroundImage.getWidth() / windowWidth)));
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
 
-    const auto panel = picture (BinaryData::background_png, BinaryData::background_pngSize);
-    g.drawImage (panel, 0, 0, windowWidth, windowHeight, 0, 0, panel.getWidth(), panel.getHeight());
+    const ScaledPicture panel (EditorPicture::background, g);
+    panel.draw (g, {0, 0, windowWidth, windowHeight}, {0, 0, panel.getWidth(), panel.getHeight()});
 
     for (int k = 0; k < numKnobs; ++k)
         setNumberDisplay (g, displayLeft (k), displayTop, true, displayCells, displayValues[(size_t) k]);
 
-    const auto power = picture (BinaryData::power_png, BinaryData::power_pngSize);
-    const int powerWidth = power.getWidth();
-    const int powerHeight = power.getHeight() / 2;
+    const ScaledPicture power (EditorPicture::power, g);
     const int powerFrame = enableButton->getToggleState() ? 1 : 0;
-    g.drawImage (power, 13, 11, powerWidth, powerHeight, 0, powerFrame * powerHeight, powerWidth, powerHeight);
+    power.drawFrame (g, powerFrame, power.getHeight() / 2, 13, 11);
 
-    const auto logo = picture (BinaryData::logo_png, BinaryData::logo_pngSize);
-    g.drawImage (logo, 212, 11, logo.getWidth(), logo.getHeight(), 0, 0, logo.getWidth(), logo.getHeight());
+    const ScaledPicture logo (EditorPicture::logo, g);
+    logo.draw (g, {212, 11, logo.getWidth(), logo.getHeight()}, {0, 0, logo.getWidth(), logo.getHeight()});
 }
 
 void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, int y, bool rightAligned, int fieldCells, double value)
 {
-    const auto digits = picture (BinaryData::digits_png, BinaryData::digits_pngSize);
-    const auto point = picture (BinaryData::point_png, BinaryData::point_pngSize);
+    const ScaledPicture digits (EditorPicture::digits, g);
+    const ScaledPicture point (EditorPicture::point, g);
     const int cellWidth = digits.getWidth();
     const int glyphHeight = digits.getHeight() / 11;
 
@@ -259,12 +282,12 @@ void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, i
 
         if (ch == '.')
         {
-            g.drawImage (point, pen, y, point.getWidth(), point.getHeight(), 0, 0, point.getWidth(), point.getHeight());
+            point.draw (g, {pen, y, point.getWidth(), point.getHeight()}, {0, 0, point.getWidth(), point.getHeight()});
             continue;
         }
 
         const int cell = (ch >= '0' && ch <= '9') ? ch - '0' : (ch == '-' ? 10 : 0);
-        g.drawImage (digits, pen, y, cellWidth, glyphHeight, 0, cell * glyphHeight, cellWidth, glyphHeight);
+        digits.draw (g, {pen, y, cellWidth, glyphHeight}, {0, cell * glyphHeight, cellWidth, glyphHeight});
     }
 }
 
@@ -421,11 +444,11 @@ void VantorelAudioProcessorEditor::showAboutBox()
 }
 
 //==============================================================================
-juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor)
+juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor, float scale)
 {
     // A picture of the window asks no server.
     VantorelAudioProcessorEditor editor (processor, VantorelAudioProcessorEditor::UpdateQuery::skip);
     editor.synchroniseWithParameters (true);
     editor.handleUpdateNowIfNeeded();
-    return editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
+    return editor.createComponentSnapshot (editor.getLocalBounds(), true, VantorelAudioProcessorEditor::hostScaleFor (scale));
 }

@@ -28,6 +28,15 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
+    /** The host's content scale (VST3, LV2 ui:scaleFactor): the window keeps its layout in logical
+        pixels and draws from the 2x pictures on a scale above 1. */
+    void setScaleFactor (float newScale) override;
+
+    /** The scale used for a host's request: 1 for no usable number, else within 0.5 to 4. */
+    static float hostScaleFor (float requested) noexcept;
+    static constexpr float minHostScale = 0.5f;
+    static constexpr float maxHostScale = 4.0f;
+
     void sliderValueChanged (juce::Slider*) override;
     void sliderDragStarted (juce::Slider*) override;
     void sliderDragEnded (juce::Slider*) override;
@@ -68,7 +77,7 @@ public:
     void setUpdateAvailable (bool available) noexcept { updateAvailable.store (available); }
 
 private:
-    friend juce::Image renderEditorSnapshot (VantorelAudioProcessor&);
+    friend juce::Image renderEditorSnapshot (VantorelAudioProcessor&, float);
 
     enum class UpdateQuery
     {
@@ -110,6 +119,8 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
 
-/** The editor's window as it shows after its first refresh, rendered without a screen. The editor
-    is created, refreshed once as if showing, snapshotted and destroyed. Message thread only. */
-juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor);
+/** The editor's window as it shows after its first refresh, rendered without a screen at `scale`
+    physical pixels per window pixel (a 2 gives 1024 x 1280 pixels drawn from the 2x pictures;
+    values are taken as a host's, see hostScaleFor). The editor is created, refreshed once as if
+    showing, snapshotted and destroyed. Message thread only. */
+juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor, float scale = 1.0f);
