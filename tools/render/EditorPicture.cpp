@@ -3,7 +3,7 @@
 #include "OutputFiles.h"
 #include "PluginEditor.h"
 
-void writeEditorPicture (const juce::File& target, VantorelAudioProcessor& processor)
+void writeEditorPicture (const juce::File& target, VantorelAudioProcessor& processor, int scale)
 {
-    writePng (target, renderEditorSnapshot (processor));
+    writePng (target, renderEditorSnapshot (processor, (float) scale));
 }

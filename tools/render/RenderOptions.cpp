@@ -71,6 +71,7 @@ juce::String renderUsage()
            "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
            "  --editor-png FILE   draw the plug-in window as it looks after the render (one input only)\n"
+           "  --editor-scale N    draw it as on a display scaled N times, 1..4 (default 1; 2 gives 1024 x 1280)\n"
            "  -q, --quiet         print nothing but errors (no progress bar, no summary)\n"
            "  -h, --help          this text\n"
            "\n"
@@ -100,7 +101,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         if (arg == "-h" || arg == "--help")
             options.help = true;
         else if (arg == "-o" || arg == "--output")
-            options.output = fileArgument (value());
+        {
+            const auto path = value();
+            options.output = fileArgument (path);
+            options.outputNamesFolder = path.endsWith ("/");
+        }
         else if (arg == "--type")
             options.type = parseType (value());
         else if (arg == "--bit-depth")
@@ -129,6 +134,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             options.curvePng = fileArgument (value());
         else if (arg == "--editor-png")
             options.editorPng = fileArgument (value());
+        else if (arg == "--editor-scale")
+            options.editorScale = parseCount (value(), "--editor-scale", 1, 4);
         else if (arg == "--quiet" || arg == "-q")
             options.quiet = true;
         else if (arg.startsWith ("-") && arg != "-")
@@ -139,5 +146,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
     if (options.inputs.size() > 1 && options.editorPng != juce::File())
         throw UsageError ("--editor-png draws the window after one render; give one input");
+    if (options.editorScale != 1 && options.editorPng == juce::File())
+        throw UsageError ("--editor-scale goes with --editor-png");
     return options;
 }

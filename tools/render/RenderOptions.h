@@ -20,6 +20,7 @@ struct RenderOptions
 {
     std::vector<juce::File> inputs;                        ///< none: the built-in demo signal
     juce::File output;                                     ///< a file, or a folder for several inputs
+    bool outputNamesFolder = false;                        ///< -o ended with '/'
     std::optional<OutputType> type;                        ///< --type: output type for a folder or default names
     std::optional<BitDepth> bitDepth;                      ///< --bit-depth; otherwise per output type
     int jobs = 0;                                          ///< files processed at once; 0: one per core
@@ -31,6 +32,7 @@ struct RenderOptions
     double demoRate = 48000.0;
     juce::File curvePng;
     juce::File editorPng;
+    int editorScale = 1; ///< --editor-scale: physical pixels per window pixel of the editor picture
     bool quiet = false;
     bool help = false;
 };

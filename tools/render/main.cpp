@@ -41,7 +41,7 @@ int run (const RenderOptions& options)
         code = runJob (jobs.front(), 0, processor, options, progress);
         if (code == exitDone && options.editorPng != juce::File())
         {
-            writeEditorPicture (options.editorPng, processor);
+            writeEditorPicture (options.editorPng, processor, options.editorScale);
             if (!options.quiet)
                 progress.print (stdout, "editor  " + options.editorPng.getFullPathName().toStdString());
         }
