@@ -49,7 +49,8 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
 
 std::vector<RenderJob> planRenders (const RenderOptions& options)
 {
-    const bool intoFolder = options.output != juce::File() && (options.inputs.size() > 1 || options.output.isDirectory());
+    const bool intoFolder =
+        options.output != juce::File() && (options.inputs.size() > 1 || options.outputNamesFolder || options.output.isDirectory());
     std::vector<RenderJob> jobs;
     if (options.inputs.empty())
         jobs.push_back (planOne (options, {}, intoFolder));
