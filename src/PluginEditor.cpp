@@ -6,6 +6,7 @@
 
 #include <BinaryData.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -73,19 +74,21 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     auto params = audioProcessor.getParameters();
     for (auto* param : params)
     {
-        if (auto* floatParam = dynamic_cast<juce::AudioParameterFloat*> (param))
+        if (auto* floatParam = dynamic_cast<VantorelFloatParameter*> (param))
         {
             for (int k = 0; k < numKnobs; ++k)
                 if (floatParam->getParameterID() == knobTable[(size_t) k].parameterId)
                     createKnob (*floatParam, k);
         }
-        else if (auto* boolParam = dynamic_cast<juce::AudioParameterBool*> (param))
+        else if (param->isBoolean())
         {
-            if (boolParam->getParameterID() == "dbEnable")
-                createEnableButton (*boolParam);
+            auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (param);
+            const auto id = withId != nullptr ? withId->getParameterID() : juce::String();
+            auto* enable = dynamic_cast<VantorelBoolParameter*> (param);
+            if (enable != nullptr && id == "dbEnable")
+                createEnableButton (*enable);
             else
-                juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "ParamError",
-                                                   "paramID : " + boolParam->getParameterID());
+                juce::AlertWindow::showMessageBox (juce::MessageBoxIconType::WarningIcon, "ParamError", "paramID : " + id);
         }
     }
 
@@ -153,7 +156,7 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     noticeButton.setLookAndFeel (nullptr);
 }
 
-void VantorelAudioProcessorEditor::createKnob (juce::AudioParameterFloat& param, int index)
+void VantorelAudioProcessorEditor::createKnob (VantorelFloatParameter& param, int index)
 {
     const auto& knobRow = knobTable[(size_t) index];
     auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
@@ -172,7 +175,7 @@ void VantorelAudioProcessorEditor::createKnob (juce::AudioParameterFloat& param,
     *members[(size_t) index] = std::move (knob);
 }
 
-void VantorelAudioProcessorEditor::createEnableButton (juce::AudioParameterBool& param)
+void VantorelAudioProcessorEditor::createEnableButton (VantorelBoolParameter& param)
 {
     // No button text: the switch is invisible and the background shows its state.
     enableButton = std::make_unique<juce::ToggleButton>();
@@ -265,11 +268,13 @@ void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, i
     const int cellWidth = digits.getWidth();
     const int glyphHeight = digits.getHeight() / 11;
 
-    std::array<char, 16> text{};
-    const auto bufferSize = (size_t) juce::jlimit (1, (int) text.size(), fieldCells + 1);
-    std::snprintf (text.data(), bufferSize, "%.1f", value);
-
-    const int n = (int) std::strlen (text.data());
+    // One decimal with a point whatever the C locale: a host may have set a comma locale, and
+    // the digit strip has no comma.
+    std::array<char, 64> text{};
+    const auto written = std::to_chars (text.data(), text.data() + text.size() - 1, value, std::chars_format::fixed, 1);
+    const auto formatted = written.ec == std::errc() ? (int) (written.ptr - text.data()) : 0;
+    const int n = std::min (formatted, juce::jlimit (0, 15, fieldCells));
+    text[(size_t) n] = 0;
     if (n == 0)
         return;
 
@@ -294,12 +299,12 @@ void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, i
 void VantorelAudioProcessorEditor::handleAsyncUpdate() { drawBG(); }
 
 //==============================================================================
-juce::AudioParameterFloat* VantorelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
+VantorelFloatParameter* VantorelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
 {
     auto params = audioProcessor.getParameters();
     for (auto* param : params)
         if (param->getName (100) == slider->getName())
-            return dynamic_cast<juce::AudioParameterFloat*> (param);
+            return dynamic_cast<VantorelFloatParameter*> (param);
     return nullptr;
 }
 
@@ -342,9 +347,9 @@ void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
 {
     enableButton->setToggleState (rawValue (audioProcessor.enableParam) >= 0.5f, juce::dontSendNotification);
 
-    const std::array<juce::AudioParameterFloat*, numKnobs> knobParams{&audioProcessor.inputParam, &audioProcessor.shapeParam,
-                                                                      &audioProcessor.attackParam, &audioProcessor.releaseParam,
-                                                                      &audioProcessor.outputParam};
+    const std::array<VantorelFloatParameter*, numKnobs> knobParams{&audioProcessor.inputParam, &audioProcessor.shapeParam,
+                                                                   &audioProcessor.attackParam, &audioProcessor.releaseParam,
+                                                                   &audioProcessor.outputParam};
     const auto all = knobs();
     for (int k = 0; k < numKnobs; ++k)
     {
@@ -396,7 +401,7 @@ void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
         }
     }
 
-    if (target == nullptr || dynamic_cast<juce::AudioParameterBool*> (target) == nullptr || button != enableButton.get())
+    if (target == nullptr || !target->isBoolean() || button != enableButton.get())
         return;
 
     const bool newState = enableButton->getToggleState();

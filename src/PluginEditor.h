@@ -53,7 +53,7 @@ public:
 
     /** The float parameter whose name equals the slider's component name; null when the first
         equal name belongs to another kind of parameter or no name is equal. */
-    juce::AudioParameterFloat* getParameterForSlider (juce::Slider* slider);
+    VantorelFloatParameter* getParameterForSlider (juce::Slider* slider);
 
     /** Lays the ten pins on the straight line 0, 0.111 ... 0.888, 0.999, each written and reported
         to the host without a gesture, even when it already holds its value. */
@@ -90,8 +90,8 @@ private:
     void synchroniseWithParameters (bool showing);
     std::array<juce::Slider*, numKnobs> knobs() const noexcept;
     bool isBoundSlider (const juce::Slider*) const noexcept;
-    void createKnob (juce::AudioParameterFloat&, int index);
-    void createEnableButton (juce::AudioParameterBool&);
+    void createKnob (VantorelFloatParameter&, int index);
+    void createEnableButton (VantorelBoolParameter&);
 
     juce::Image backgroundImage;
     VantorelAudioProcessor& audioProcessor;

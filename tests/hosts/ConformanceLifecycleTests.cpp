@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 
 namespace vantorel::hosts
 {
@@ -296,6 +298,45 @@ namespace
         juce::MemoryBlock after;
         plugin.get().getStateInformation (after);
         EXPECT_EQ (after, before);
+    }
+
+    // A host or a damaged project may send any float. A NaN must change nothing, so the instance
+    // sounds exactly like one that never got it; infinities and huge values act as the range's end.
+    TEST_P (ConformanceLifecycle, HostileParameterValuesNeitherCrashNorPoisonTheAudio)
+    {
+        const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+        for (const float hostile : {nan, -nan, inf, -inf, 1e30f, -1e30f})
+        {
+            SCOPED_TRACE ("value " + std::to_string (hostile));
+            HostedPlugin plugin (GetParam()), twin (GetParam());
+            ASSERT_TRUE (plugin.isLoaded() && twin.isLoaded()) << plugin.getError() << twin.getError();
+            const auto params = plugin.parameters(), twinParams = twin.parameters();
+            ASSERT_EQ (params.size(), (size_t) numParameters);
+            ASSERT_EQ (twinParams.size(), (size_t) numParameters);
+
+            // One parameter at a time, each followed by audio, so a fault shows at its parameter.
+            for (size_t i = 0; i < params.size(); ++i)
+            {
+                SCOPED_TRACE (parameterIds[i]);
+                params[i]->setValueNotifyingHost (hostile);
+                if (!std::isnan (hostile)) // the wrappers clamp infinities before the plug-in sees them
+                    twinParams[i]->setValueNotifyingHost (hostile > 0.0f ? 1.0f : 0.0f);
+
+                auto audio = swellingNoise (2, 4 * blockSize, 200 + (int) i);
+                auto expected = audio;
+                processInBlocks (plugin.get(), audio, {blockSize});
+                processInBlocks (twin.get(), expected, {blockSize});
+                ASSERT_LE (peakOrInfinity (audio), largestGain);
+                for (int ch = 0; ch < 2; ++ch)
+                    ASSERT_EQ (0, std::memcmp (audio.getReadPointer (ch), expected.getReadPointer (ch), sizeof (float) * 4 * blockSize))
+                        << "channel " << ch;
+            }
+
+            // The plug-in's own values, read back through its state, never hold a NaN.
+            for (const float value : savedParameterValues (GetParam(), plugin.get()))
+                EXPECT_TRUE (value >= 0.0f && value <= 1.0f) << value;
+            EXPECT_EQ (savedParameterValues (GetParam(), plugin.get()), savedParameterValues (GetParam(), twin.get()));
+        }
     }
 
     INSTANTIATE_TEST_SUITE_P (Formats, ConformanceLifecycle, bothFormats(), formatTestName);
