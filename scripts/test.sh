@@ -16,6 +16,16 @@ scripts/build.sh
 echo "== test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
 
+echo "== Debian package: built, checked by lintian, installed, then used from /usr as a user would"
+deb=$(scripts/package.sh)
+lintian --fail-on error "$deb"
+cmake -S tests/package -B build-package-check -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+cmake --build build-package-check -j"${JOBS:-2}"
+apt-get install -y -qq --reinstall "$deb" > /dev/null
+tests/package/check_installed.sh build-package-check/vantorel_package_check_artefacts/Release/vantorel_package_check
+# The stages below load the built bundles; an installed copy with the same URI must not answer.
+dpkg --purge vantorel > /dev/null
+
 # Sanitizer runs fail on the first report; suppressions cover framework internals only, each
 # explained in its file.
 sanitizers=$PWD/tests/sanitizers

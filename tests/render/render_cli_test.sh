@@ -126,6 +126,10 @@ assert worst > 0.0, "no dither at all"
 PY
 fi
 
+# One input into a folder named with a trailing slash, in the type asked for.
+"$render" --quiet demo16.wav -o one-folder/ --type flac || fail "one input into a folder"
+[ -s one-folder/demo16.flac ] || fail "one input into a folder: $(ls one-folder 2>&1)"
+
 # Dither and clipping at 16 bits: bypassed, a 16-bit input stays within one LSB and is not left
 # bare; at +20 dB, full-scale samples clip at the rails instead of wrapping around.
 python3 - <<'PY' || fail "making a 16-bit input"
