@@ -129,7 +129,8 @@ private:
             return;
         stopTimer();
         closeEditor (processor, editor);
-        answerer = std::make_unique<DialogAnswerer> (std::deque<int>{answer});
+        // A second answer, so that an About box opened after the close is seen, not waited for.
+        answerer = std::make_unique<DialogAnswerer> (std::deque<int>{answer, 1});
     }
 
     VantorelAudioProcessor& processor;

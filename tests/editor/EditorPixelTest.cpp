@@ -1,6 +1,10 @@
 #include "EditorTestSupport.h"
 
+#include <array>
+#include <clocale>
+#include <cstdio>
 #include <optional>
+#include <string>
 
 using namespace editortest;
 
@@ -251,4 +255,45 @@ TEST_F (EditorPixels, NothingButTheControlsReadoutsPowerAndLogoCoversThePanel)
             if (std::none_of (covered.begin(), covered.end(), [x, y] (const auto& r) { return r.contains (x, y); }))
                 changed += rawPixel (shot, x, y).getNativeARGB() != rawPixel (background, x, y).getNativeARGB() ? 1 : 0;
     EXPECT_EQ (changed, 0);
+}
+
+namespace
+{
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return a.getWidth() * a.getHeight();
+    int differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += rawPixel (a, x, y).getNativeARGB() != rawPixel (b, x, y).getNativeARGB() ? 1 : 0;
+    return differing;
+}
+} // namespace
+
+// A host may switch the C library to a comma locale. The digit strip has no comma, so a
+// locale-bound "5,2" would be drawn as "502": the readouts must not change at all.
+TEST (EditorReadouts, DrawTheSameUnderACommaLocale)
+{
+    VantorelAudioProcessor processor;
+    const auto reference = renderEditorSnapshot (processor);
+
+    VantorelAudioProcessor other;
+    VantorelAudioProcessor::writeParameter (other.outputParam, 0.5f);
+    ASSERT_GT (differingPixels (renderEditorSnapshot (other), reference), 0)
+        << "the snapshot must show the readouts, or the comparison below proves nothing";
+
+    const std::string previous = std::setlocale (LC_ALL, nullptr);
+    for (const char* name : {"de_DE.UTF-8", "fr_FR.UTF-8"})
+    {
+        SCOPED_TRACE (name);
+        ASSERT_NE (std::setlocale (LC_ALL, name), nullptr) << "locale not installed (Debian: locales-all)";
+        std::array<char, 16> probe{};
+        std::snprintf (probe.data(), probe.size(), "%.1f", 5.2);
+        EXPECT_STREQ (probe.data(), "5,2") << "the C library must really write a comma here";
+
+        const auto drawn = renderEditorSnapshot (processor);
+        std::setlocale (LC_ALL, previous.c_str());
+        EXPECT_EQ (differingPixels (drawn, reference), 0);
+    }
 }
