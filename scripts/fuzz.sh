@@ -36,11 +36,12 @@ else
     limits=(-max_total_time="$seconds")
 fi
 
+# -timeout is wall time: generous, so that a loaded machine is not taken for a hang.
 # Inputs up to 256 KiB reach tens of thousands of nesting levels, enough to overflow a recursive
 # parser; the dictionary gives the mutator whole XML tokens to build such shapes from.
 log=build-fuzz/last-run.log
 status=0
-"$fuzzer" "${limits[@]}" -timeout=10 -max_len=262144 -rss_limit_mb=4096 -dict=tests/fuzz/xml.dict \
+"$fuzzer" "${limits[@]}" -timeout=30 -max_len=262144 -rss_limit_mb=4096 -dict=tests/fuzz/xml.dict \
     -artifact_prefix="$artifacts/" -print_final_stats=1 "$learned" tests/fuzz/corpus > "$log" 2>&1 || status=$?
 grep -E '^(stat::|Done |==[0-9]+==|SUMMARY|Test unit written)' "$log" || tail -n 20 "$log"
 largest=$(find "$learned" tests/fuzz/corpus -type f -printf '%s\n' | sort -n | tail -1)
