@@ -1,6 +1,6 @@
 // CPU per stereo frame of our LV2 build next to the stereo compressors a Debian user has, in one
-// process, in interleaved rounds, on the same moving-level signal. Prints medians and ratios;
-// nothing here passes or fails on a time.
+// process, in interleaved rounds, on the same moving-level signal, at each block size asked for.
+// Prints the machine and build, then medians and ratios; nothing here passes or fails on a time.
 
 #include "Lv2Instance.h"
 
@@ -9,15 +9,25 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <sys/utsname.h>
+#include <unistd.h>
 #include <vector>
+
+#ifndef VANTOREL_BUILD_TYPE
+#define VANTOREL_BUILD_TYPE "unknown"
+#endif
+#ifndef VANTOREL_BUILD_FLAGS
+#define VANTOREL_BUILD_FLAGS "unknown"
+#endif
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
-constexpr int blockLength = 512;
+constexpr int signalFrames = 192000; // four seconds
 
 enum class Role
 {
@@ -88,13 +98,68 @@ double cpuSeconds()
 
 struct Contestant
 {
-    PeerSetup setup;
+    const PeerSetup* setup = nullptr;
     std::vector<std::unique_ptr<Lv2Instance>> instances; ///< one, or one per channel for a mono plug-in
     int position = 0;
     std::vector<double> nsPerFrame;
     double outputSquares = 0.0;
     long long outputFrames = 0;
 };
+
+/** Every contestant made for one block length; instances are made for the length they run. */
+struct BlockField
+{
+    int blockLength = 0;
+    int blocksPerRound = 0;
+    std::vector<Contestant> contestants;
+};
+
+std::string cpuModel()
+{
+    std::ifstream in ("/proc/cpuinfo");
+    for (std::string line; std::getline (in, line);)
+        if (line.rfind ("model name", 0) == 0)
+        {
+            const auto colon = line.find (':');
+            return colon == std::string::npos ? line : line.substr (line.find_first_not_of (' ', colon + 1));
+        }
+    return "unknown";
+}
+
+void printMachine()
+{
+    utsname u{};
+    uname (&u);
+    std::printf ("cpu:     %s\n", cpuModel().c_str());
+    std::printf ("cpus:    %ld online\n", sysconf (_SC_NPROCESSORS_ONLN));
+    std::printf ("kernel:  %s %s %s %s\n", u.sysname, u.release, u.version, u.machine);
+    std::printf ("build:   %s; our LV2 compiled with %s\n", VANTOREL_BUILD_TYPE, VANTOREL_BUILD_FLAGS);
+}
+
+/** Runs one block from `position` and moves on, wrapping in the signal. */
+void runBlock (Contestant& c, int blockLength, const std::vector<float>& left, const std::vector<float>& right)
+{
+    if (c.instances.size() == 1)
+        c.instances[0]->run (left.data() + c.position, right.data() + c.position);
+    else
+    {
+        c.instances[0]->run (left.data() + c.position, nullptr);
+        c.instances[1]->run (right.data() + c.position, nullptr);
+    }
+    c.position = (c.position + blockLength) % signalFrames;
+}
+
+/** Adds the last block's output power, outside the timed loop. */
+void measureOutput (Contestant& c, int blockLength)
+{
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        const float* out = c.instances.size() == 1 ? c.instances[0]->output (ch) : c.instances[(size_t) ch]->output (0);
+        for (int i = 0; i < blockLength; ++i)
+            c.outputSquares += (double) out[i] * out[i];
+    }
+    c.outputFrames += 2 * blockLength;
+}
 
 void listPorts (LilvWorld& world, const char* uri)
 {
@@ -131,10 +196,67 @@ double median (std::vector<double> v)
 
 [[noreturn]] void usage()
 {
-    std::fprintf (stderr, "usage: vantorel_peer_bench [--bundle DIR]... [--rounds N] [--blocks-per-round N]\n"
+    std::fprintf (stderr, "usage: vantorel_peer_bench [--bundle DIR]... [--rounds N] [--blocks N,N...] [--frames-per-round N]\n"
                           "                           [--only LABEL-PREFIX]... [--set LABEL-PREFIX:NAME=VALUE]...\n"
                           "                           [--list-ports URI]\n");
     std::exit (2);
+}
+
+/** Block lengths from "512,32"; exits on anything that is not a whole number from 1 to 8192. */
+std::vector<int> parseBlocks (const std::string& text)
+{
+    std::vector<int> blocks;
+    size_t start = 0;
+    while (start <= text.size())
+    {
+        const auto comma = std::min (text.find (',', start), text.size());
+        const auto item = text.substr (start, comma - start);
+        char* end = nullptr;
+        const long n = std::strtol (item.c_str(), &end, 10);
+        if (item.empty() || *end != '\0' || n < 1 || n > 8192)
+            usage();
+        if (std::find (blocks.begin(), blocks.end(), (int) n) == blocks.end())
+            blocks.push_back ((int) n);
+        start = comma + 1;
+    }
+    return blocks;
+}
+
+void printTable (const BlockField& f, int rounds)
+{
+    double cheapestPeer = 0.0;
+    const Contestant* cheapest = nullptr;
+    for (const auto& c : f.contestants)
+        if (c.setup->role == Role::peer && (cheapest == nullptr || median (c.nsPerFrame) < cheapestPeer))
+        {
+            cheapestPeer = median (c.nsPerFrame);
+            cheapest = &c;
+        }
+
+    std::printf ("\n%d-frame blocks: %d rounds of %d blocks, stereo, %.0f Hz; process CPU time per stereo frame\n", f.blockLength, rounds,
+                 f.blocksPerRound, sampleRate);
+    std::printf ("%-30s %10s %10s %10s %16s %12s\n", "plug-in", "ns/frame", "min", "max", "/cheapest peer", "out dBFS rms");
+    for (const auto& c : f.contestants)
+    {
+        const double m = median (c.nsPerFrame);
+        const auto [lo, hi] = std::minmax_element (c.nsPerFrame.begin(), c.nsPerFrame.end());
+        const double rms = std::sqrt (c.outputSquares / (double) std::max (1LL, c.outputFrames));
+        char ratio[32] = "n/a";
+        if (cheapestPeer > 0.0)
+            std::snprintf (ratio, sizeof (ratio), "%.2f", m / cheapestPeer);
+        std::printf ("%-30s %10.2f %10.2f %10.2f %16s %12.1f\n", c.setup->label.c_str(), m, *lo, *hi, ratio, 20.0 * std::log10 (rms));
+    }
+
+    // The ratio within each round too: the two ran moments apart, so slow drifts in load cancel.
+    for (const auto& c : f.contestants)
+        if (c.setup->role == Role::ours && cheapest != nullptr)
+        {
+            std::vector<double> ratios;
+            for (size_t r = 0; r < c.nsPerFrame.size(); ++r)
+                ratios.push_back (c.nsPerFrame[r] / cheapest->nsPerFrame[r]);
+            std::printf ("%s over %s: %.2f (median ns) / %.2f (median of per-round ratios)\n", c.setup->label.c_str(),
+                         cheapest->setup->label.c_str(), median (c.nsPerFrame) / cheapestPeer, median (ratios));
+        }
 }
 } // namespace
 
@@ -143,7 +265,8 @@ int main (int argc, char** argv)
     std::vector<std::string> bundles, only, extraSettings;
     const char* listUri = nullptr;
     int rounds = 31;
-    int blocksPerRound = 188; // about two seconds of audio per plug-in and round
+    int framesPerRound = 96256; // about two seconds of audio per plug-in, block size and round
+    std::vector<int> blockLengths{512, 32};
 
     for (int i = 1; i < argc; ++i)
     {
@@ -154,8 +277,10 @@ int main (int argc, char** argv)
             bundles.emplace_back (argv[++i]);
         else if (arg == "--rounds")
             rounds = std::max (1, std::atoi (argv[++i]));
-        else if (arg == "--blocks-per-round")
-            blocksPerRound = std::max (1, std::atoi (argv[++i]));
+        else if (arg == "--blocks")
+            blockLengths = parseBlocks (argv[++i]);
+        else if (arg == "--frames-per-round")
+            framesPerRound = std::max (1, std::atoi (argv[++i]));
         else if (arg == "--only")
             only.emplace_back (argv[++i]);
         else if (arg == "--set")
@@ -166,8 +291,9 @@ int main (int argc, char** argv)
             usage();
     }
 
+    // Our bundles first: lilv keeps the first plug-in it finds under a URI, and an installed
+    // package of ours must not stand in for the build under test.
     auto* world = lilv_world_new();
-    lilv_world_load_all (world);
     for (auto bundle : bundles)
     {
         if (bundle.back() != '/')
@@ -176,6 +302,7 @@ int main (int argc, char** argv)
         lilv_world_load_bundle (world, node);
         lilv_node_free (node);
     }
+    lilv_world_load_all (world);
 
     if (listUri != nullptr)
     {
@@ -184,13 +311,16 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    const int signalFrames = 375 * blockLength; // four seconds
-    const auto left = movingSignal (signalFrames, 1), right = movingSignal (signalFrames, 2);
+    // The signal runs on past its end by the longest block, so a block that wraps reads on unbroken.
+    const int longestBlock = *std::max_element (blockLengths.begin(), blockLengths.end());
+    auto left = movingSignal (signalFrames + longestBlock, 1), right = movingSignal (signalFrames + longestBlock, 2);
+    std::copy_n (left.begin(), longestBlock, left.begin() + signalFrames);
+    std::copy_n (right.begin(), longestBlock, right.begin() + signalFrames);
 
-    UridMap urids;
-    std::vector<Contestant> field;
-    for (auto& setup : defaultSetups())
-    {
+    printMachine();
+
+    auto setups = defaultSetups();
+    for (auto& setup : setups)
         for (const auto& extra : extraSettings)
         {
             const auto colon = extra.find (':'), equals = extra.find ('=');
@@ -200,83 +330,78 @@ int main (int argc, char** argv)
                 setup.settings.emplace_back (extra.substr (colon + 1, equals - colon - 1),
                                              std::strtof (extra.c_str() + equals + 1, nullptr));
         }
-        if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return setup.label.rfind (p, 0) == 0; }))
-            continue;
-        auto* uriNode = lilv_new_uri (world, setup.uri.c_str());
-        const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
-        lilv_node_free (uriNode);
-        if (plugin == nullptr)
+
+    UridMap urids;
+    std::vector<BlockField> fields;
+    for (const int blockLength : blockLengths)
+    {
+        const bool first = fields.empty();
+        BlockField f;
+        f.blockLength = blockLength;
+        f.blocksPerRound = std::max (1, framesPerRound / blockLength);
+        for (const auto& setup : setups)
         {
-            std::printf ("%-28s not installed (%s)\n", setup.label.c_str(), setup.uri.c_str());
-            continue;
-        }
-        try
-        {
-            Contestant c;
-            c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
-            if (c.instances[0]->channels() == 1)
+            if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return setup.label.rfind (p, 0) == 0; }))
+                continue;
+            auto* uriNode = lilv_new_uri (world, setup.uri.c_str());
+            const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
+            lilv_node_free (uriNode);
+            if (plugin == nullptr)
+            {
+                if (first)
+                    std::printf ("%-30s not installed (%s)\n", setup.label.c_str(), setup.uri.c_str());
+                continue;
+            }
+            if (first && setup.role == Role::ours)
+            {
+                auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)), nullptr);
+                std::printf ("ours:    %s\n", path != nullptr ? path : lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)));
+                lilv_free (path);
+            }
+            try
+            {
+                Contestant c;
                 c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
-            for (const auto& name : c.instances[0]->unknownSettings())
-                std::printf ("%-28s has no control '%s'; left at its default\n", setup.label.c_str(), name.c_str());
-            c.setup = setup;
-            field.push_back (std::move (c));
+                if (c.instances[0]->channels() == 1)
+                    c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
+                if (first)
+                    for (const auto& name : c.instances[0]->unknownSettings())
+                        std::printf ("%-30s has no control '%s'; left at its default\n", setup.label.c_str(), name.c_str());
+                c.setup = &setup;
+                f.contestants.push_back (std::move (c));
+            }
+            catch (const std::exception& e)
+            {
+                std::printf ("%-30s skipped at %d-frame blocks: %s\n", setup.label.c_str(), blockLength, e.what());
+            }
         }
-        catch (const std::exception& e)
-        {
-            std::printf ("%-28s skipped: %s\n", setup.label.c_str(), e.what());
-        }
+        fields.push_back (std::move (f));
     }
 
-    // One untimed round first, then rounds in rotating order so no plug-in always runs first.
+    // One untimed round first; then every round runs every block size, each in rotating order so
+    // no plug-in always runs first, and every ratio compares runs made moments apart.
     for (int round = -1; round < rounds; ++round)
     {
-        for (size_t k = 0; k < field.size(); ++k)
+        for (auto& f : fields)
         {
-            auto& c = field[(k + (size_t) std::max (round, 0)) % field.size()];
-            const double start = cpuSeconds();
-            for (int b = 0; b < blocksPerRound; ++b)
+            for (size_t k = 0; k < f.contestants.size(); ++k)
             {
-                if (c.instances.size() == 1)
-                    c.instances[0]->run (left.data() + c.position, right.data() + c.position);
-                else
-                {
-                    c.instances[0]->run (left.data() + c.position, nullptr);
-                    c.instances[1]->run (right.data() + c.position, nullptr);
-                }
-                c.position = (c.position + blockLength) % signalFrames;
+                auto& c = f.contestants[(k + (size_t) std::max (round, 0)) % f.contestants.size()];
+                const double start = cpuSeconds();
+                for (int b = 0; b < f.blocksPerRound; ++b)
+                    runBlock (c, f.blockLength, left, right);
+                const double seconds = cpuSeconds() - start;
+                if (round >= 0)
+                    c.nsPerFrame.push_back (1e9 * seconds / ((double) f.blocksPerRound * f.blockLength));
+                measureOutput (c, f.blockLength);
             }
-            const double seconds = cpuSeconds() - start;
-            if (round >= 0)
-                c.nsPerFrame.push_back (1e9 * seconds / ((double) blocksPerRound * blockLength));
-
-            for (int ch = 0; ch < 2; ++ch)
-            {
-                const float* out = c.instances.size() == 1 ? c.instances[0]->output (ch) : c.instances[(size_t) ch]->output (0);
-                for (int i = 0; i < blockLength; ++i)
-                    c.outputSquares += (double) out[i] * out[i];
-            }
-            c.outputFrames += 2 * blockLength;
         }
     }
 
-    double cheapestPeer = 0.0;
-    for (const auto& c : field)
-        if (c.setup.role == Role::peer && (cheapestPeer == 0.0 || median (c.nsPerFrame) < cheapestPeer))
-            cheapestPeer = median (c.nsPerFrame);
+    for (const auto& f : fields)
+        printTable (f, rounds);
 
-    std::printf ("\n%d rounds of %d blocks x %d frames, stereo, %.0f Hz; process CPU time\n", rounds, blocksPerRound, blockLength,
-                 sampleRate);
-    std::printf ("%-28s %10s %10s %10s %16s %12s\n", "plug-in", "ns/frame", "min", "max", "/cheapest peer", "out dBFS rms");
-    for (const auto& c : field)
-    {
-        const double m = median (c.nsPerFrame);
-        const auto [lo, hi] = std::minmax_element (c.nsPerFrame.begin(), c.nsPerFrame.end());
-        const double rms = std::sqrt (c.outputSquares / (double) std::max (1LL, c.outputFrames));
-        std::printf ("%-28s %10.2f %10.2f %10.2f %16.2f %12.1f\n", c.setup.label.c_str(), m, *lo, *hi,
-                     cheapestPeer > 0.0 ? m / cheapestPeer : 0.0, 20.0 * std::log10 (rms));
-    }
-
-    field.clear();
+    fields.clear();
     lilv_world_free (world);
     return 0;
 }

@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs Debian's stereo compressors (and a plain gain plug-in as the floor), builds our LV2
-# plug-in and the peer benchmark, and times them side by side. Run as root for the installs;
-# set SKIP_INSTALL=1 to use what is already installed. Extra arguments go to the benchmark,
-# e.g. --rounds 51.
+# plug-in and the peer benchmark as they ship (Release, like scripts/build.sh), and times them
+# side by side at 512- and 32-frame blocks. Run as root for the installs; set SKIP_INSTALL=1 to
+# use what is already installed. Extra arguments go to the benchmark, e.g. --rounds 51.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}
+build_type=Release
 
 if [[ "${SKIP_INSTALL:-0}" != 1 ]]; then
     # a-comp comes with Ardour's plug-in package; eg-amp with the LV2 examples.
@@ -21,9 +22,11 @@ if [[ "${SKIP_INSTALL:-0}" != 1 ]]; then
     fi
 fi
 
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type" \
     -DVANTOREL_HOST_TESTS=OFF -DVANTOREL_EDITOR_TESTS=OFF > /dev/null
 cmake --build "$build_dir" -j"${JOBS:-2}" --target Vantorel_LV2 vantorel_peer_bench
 
-bundle=$(find "$build_dir/Vantorel_artefacts" -type d -name Vantorel.lv2 | head -n 1)
+# The bundle of this build type only: a tree configured before may hold another one.
+bundle="$build_dir/Vantorel_artefacts/$build_type/LV2/Vantorel.lv2"
+[[ -d "$bundle" ]] || { echo "no LV2 bundle at $bundle" >&2; exit 1; }
 "$build_dir/bench/vantorel_peer_bench" --bundle "$bundle" "$@"
