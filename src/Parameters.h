@@ -1,9 +1,13 @@
 #pragma once
 
+#include "engine/EngineMath.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 
 /** Counts completed parameter writes. A write stores its value first and bumps the count after,
     so a reader that sees the count move re-reads values at least as new as that write. */
@@ -75,4 +79,41 @@ private:
     ParameterChanges& changes;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelBoolParameter)
+};
+
+/**
+    The fifteen float parameters (knobs, then pins) as the engine's knob source. While the change
+    count stands still a poll is one load and one compare; once it has moved, every value is read
+    again, so a write completed before a frame acts at that frame. For the audio thread alone.
+*/
+class ParameterKnobs
+{
+public:
+    ParameterKnobs (const std::array<VantorelFloatParameter*, 15>& parameters, const ParameterChanges& changeCount) noexcept
+        : params (parameters), changes (changeCount)
+    {
+    }
+
+    bool poll (vantorel::KnobValues& knobs) noexcept
+    {
+        const auto count = changes.read();
+        if (count == seen)
+            return false;
+        seen = count;
+        // Fetch every address before the first atomic load: later loads may not move above it.
+        const auto [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14] = params;
+        knobs.input = p0->get();
+        knobs.shape = p1->get();
+        knobs.attack = p2->get();
+        knobs.release = p3->get();
+        knobs.output = p4->get();
+        knobs.pins = {p5->get(), p6->get(), p7->get(), p8->get(), p9->get(), p10->get(), p11->get(), p12->get(), p13->get(), p14->get()};
+        return true;
+    }
+
+private:
+    const std::array<VantorelFloatParameter*, 15> params;
+    const ParameterChanges& changes;
+    // No count equals this until some 4e9 writes have wrapped it: the first poll always reads.
+    std::uint32_t seen = std::numeric_limits<std::uint32_t>::max();
 };

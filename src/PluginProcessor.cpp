@@ -48,7 +48,7 @@ VantorelAudioProcessor::VantorelAudioProcessor()
       attackParam (addFloat (*this, parameterChanges, "dbAttack", "Attack", 0.0f)),
       releaseParam (addFloat (*this, parameterChanges, "dbRelease", "Release", 0.1f)),
       outputParam (addFloat (*this, parameterChanges, "dbOutput", "Output", 0.63f)), pinParams (addPins (*this, parameterChanges)),
-      compressorState (std::make_unique<vantorel::CompressorState>())
+      compressorState (std::make_unique<vantorel::CompressorState>()), knobSource (floatParams(), parameterChanges)
 {
     for (auto& flag : pinActive)
         flag.store (false, std::memory_order_relaxed);
@@ -127,23 +127,9 @@ bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, in
 template <typename Sample>
 void VantorelAudioProcessor::runEngine (Sample* left, Sample* right, int numFrames)
 {
-    // The parameters are read at every frame. Each read is an atomic load, across which the
-    // compiler may not move later loads, so all fifteen addresses are fetched first.
-    const auto params = floatParams();
-    const auto readKnobs = [&params](vantorel::KnobValues & knobs) __attribute__ ((always_inline))
-    {
-        const auto [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14] = params;
-        knobs.input = p0->get();
-        knobs.shape = p1->get();
-        knobs.attack = p2->get();
-        knobs.release = p3->get();
-        knobs.output = p4->get();
-        knobs.pins = {p5->get(), p6->get(), p7->get(), p8->get(), p9->get(), p10->get(), p11->get(), p12->get(), p13->get(), p14->get()};
-    };
-
     // Single-precision blocks are widened sample by sample inside the engine, which computes in
     // double precision throughout: the same result as a double copy of the block, without one.
-    const int activePins = vantorel::processFrames (*compressorState, readKnobs, getSampleRate(), left, right, numFrames);
+    const int activePins = vantorel::processFramesFrom (*compressorState, knobSource, knobs, getSampleRate(), left, right, numFrames);
 
     publishActivePins (activePins);
 }

@@ -84,6 +84,9 @@ private:
     // Written by the audio thread, read by painting: relaxed atomics avoid a data race at no cost.
     std::array<std::atomic<bool>, numPins> pinActive;
     std::unique_ptr<vantorel::CompressorState> compressorState;
+    // The audio thread's view of the knobs, re-read only when a parameter write has happened.
+    ParameterKnobs knobSource;
+    vantorel::KnobValues knobs;
     std::unique_ptr<ProgramSet> programSet;
     std::atomic<int> lastSelectedProgram{-1};
 

@@ -15,25 +15,6 @@
 namespace vantorel
 {
 
-/** A value computed from one input, kept until the input changes. The key starts as NaN,
-    which equals nothing, so the first use always computes. */
-struct CachedValue
-{
-    double key = std::nan ("");
-    double value = 0.0;
-
-    template <typename Fn>
-    double get (double newKey, Fn&& compute) noexcept
-    {
-        if (!(newKey == key))
-        {
-            key = newKey;
-            value = compute (newKey);
-        }
-        return value;
-    }
-};
-
 /**
     Runs of frames that share one set of knob values, processed in three passes: input levels
     for the whole run (vectorised), the per-sample recursion entirely in dB, and the output
@@ -50,7 +31,7 @@ public:
     static constexpr int maxRun = RunScratch::maxRun;
 
     BlockKernel (CompressorState& s, double sampleRate, bool isStereo) noexcept
-        : state (s), rate (sampleRate), stereo (isStereo), levelCoeff (timeCoeff (3.0, sampleRate))
+        : state (s), derived (s.derived), rate (sampleRate), stereo (isStereo)
     {
     }
 
@@ -100,12 +81,7 @@ public:
     }
 
 private:
-    struct Segment
-    {
-        double thresholdDb; ///< already cleaned for the ceiling stage
-        double targetDb;
-        int activePins;
-    };
+    using Segment = BandSegment;
 
     using SlowFrame = RunScratch::SlowFrame;
 
@@ -148,6 +124,20 @@ private:
 
     void derive (const KnobValues& knobs) noexcept
     {
+        // Everything below is a function of the knobs and the rate alone (the attack and release
+        // caches in the state included): unchanged inputs would store the same values again.
+        if (derived.valid && derived.rate == rate && sameKnobs (knobs, derived.knobs))
+            return;
+        if (!(derived.rate == rate))
+        {
+            derived.rate = rate;
+            derived.levelCoeff = timeCoeff (3.0, rate);
+            derived.shapeCoeff = {};
+            derived.kneeAttackCoeff = {};
+        }
+        derived.knobs = knobs;
+        derived.valid = true;
+
         inDb = gainDbFromValue (knobs.input);
         ioDb = inDb + gainDbFromValue (knobs.output);
         inGain = inputGain.get (knobs.input, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
@@ -503,18 +493,20 @@ private:
     }
 
     CompressorState& state;
+    DerivedValues& derived;
     const double rate;
     const bool stereo;
-    const double levelCoeff;
 
-    double inDb = 0.0, ioDb = 0.0, inGain = 1.0, outGain = 1.0, shape = 0.0;
-    double attack = 0.0, release = 0.0, kneeAttack = 0.0;
-    CachedValue inputGain, outputGain, shapeCoeff, kneeAttackCoeff;
-
-    Segment segments[numPins + 2]{};
-    Segment segmentOfStep[21]{}; ///< the band of each 3 dB step from -63 dB
-    std::array<float, numPins> segmentPins{};
-    bool segmentsValid = false;
+    // Derived values live in the state, so that they outlast the block.
+    const double& levelCoeff = derived.levelCoeff;
+    double &inDb = derived.inDb, &ioDb = derived.ioDb, &inGain = derived.inGain, &outGain = derived.outGain, &shape = derived.shape;
+    double &attack = derived.attack, &release = derived.release, &kneeAttack = derived.kneeAttack;
+    CachedValue &inputGain = derived.inputGain, &outputGain = derived.outputGain, &shapeCoeff = derived.shapeCoeff,
+                &kneeAttackCoeff = derived.kneeAttackCoeff;
+    Segment (&segments)[numPins + 2] = derived.segments;
+    Segment (&segmentOfStep)[21] = derived.segmentOfStep;
+    std::array<float, numPins>& segmentPins = derived.segmentPins;
+    bool& segmentsValid = derived.segmentsValid;
 
     // Per-frame values of the current run.
     double (&level)[maxRun] = state.scratch.level;

@@ -7,41 +7,10 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 namespace vantorel
 {
-
-/**
-    The per-sample engine. Processes n frames in place and returns how many pins are active
-    after the last one (0..10).
-
-    `readKnobs` is called once per frame with a KnobValues to fill, so automation acts at the
-    very next sample. `right` is null for a mono block; the left sample then also serves as the
-    right one for level detection. Samples may be float or double; all arithmetic is double
-    precision and nothing is allocated.
-
-    Frames are read ahead in runs of equal knob values (at most BlockKernel::maxRun frames);
-    each run is processed with the values derived once for it.
-*/
-/** Bitwise equality of two knob sets, written out field by field so that it compiles to a
-    handful of straight-line compares (and, inlined, to compares of registers). */
-inline bool sameKnobs (const KnobValues& a, const KnobValues& b) noexcept
-{
-    const auto differ = [] (float x, float y)
-    {
-        std::uint32_t u, v;
-        std::memcpy (&u, &x, sizeof u);
-        std::memcpy (&v, &y, sizeof v);
-        return u ^ v;
-    };
-    std::uint32_t diff = differ (a.input, b.input) | differ (a.shape, b.shape) | differ (a.attack, b.attack) |
-                         differ (a.release, b.release) | differ (a.output, b.output);
-    diff |= differ (a.pins[0], b.pins[0]) | differ (a.pins[1], b.pins[1]) | differ (a.pins[2], b.pins[2]) | differ (a.pins[3], b.pins[3]) |
-            differ (a.pins[4], b.pins[4]);
-    diff |= differ (a.pins[5], b.pins[5]) | differ (a.pins[6], b.pins[6]) | differ (a.pins[7], b.pins[7]) | differ (a.pins[8], b.pins[8]) |
-            differ (a.pins[9], b.pins[9]);
-    return diff == 0;
-}
 
 template <typename T>
 struct NonDeduced
@@ -57,15 +26,43 @@ struct NonDeduced
 #define VANTOREL_SCALAR_KNOBS
 #endif
 
-template <typename Sample, typename ReadKnobs>
-VANTOREL_SCALAR_KNOBS int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate, Sample* left,
-                                         typename NonDeduced<Sample>::type* right, int numFrames) noexcept
+/** A knob source for callers that can only read values: it reads all fifteen at every frame. */
+template <typename ReadKnobs>
+struct ReadAtEveryFrame
+{
+    ReadKnobs& read;
+
+    /** Fills `knobs` with the values in force now; says whether they may differ from before. */
+    bool poll (KnobValues& knobs) noexcept
+    {
+        read (knobs);
+        return true;
+    }
+};
+
+/**
+    The per-sample engine. Processes n frames in place and returns how many pins are active
+    after the last one (0..10).
+
+    `source.poll (knobs)` is asked before every frame whether the knob values may have changed,
+    and fills `knobs` when it says so: a value written before a frame acts at that frame. A source
+    that knows when values change (a change count) answers with one comparison while they stand
+    still. `current` holds the values in force and lives with the caller from block to block.
+
+    `right` is null for a mono block; the left sample then also serves as the right one for level
+    detection. Samples may be float or double; all arithmetic is double precision and nothing is
+    allocated. Frames are read ahead in runs of equal knob values (at most BlockKernel::maxRun
+    frames); each run is processed with the values derived for it.
+*/
+template <typename Sample, typename KnobSource>
+VANTOREL_SCALAR_KNOBS int processFramesFrom (CompressorState& state, KnobSource& source, KnobValues& current, double sampleRate,
+                                             Sample* left, typename NonDeduced<Sample>::type* right, int numFrames) noexcept
 {
     if (!(std::isfinite (sampleRate) && sampleRate > 0.0))
         sampleRate = 0.0;
 
     BlockKernel kernel (state, sampleRate, right != nullptr);
-    KnobValues current, next;
+    KnobValues next;
     int activePins = 0;
     bool haveNext = false;
 
@@ -74,15 +71,14 @@ VANTOREL_SCALAR_KNOBS int processFrames (CompressorState& state, ReadKnobs&& rea
         if (haveNext)
             current = next;
         else
-            readKnobs (current);
+            source.poll (current);
         haveNext = false;
 
         const int limit = std::min (numFrames, start + BlockKernel::maxRun);
         int end = start + 1;
         for (; end < limit; ++end)
         {
-            readKnobs (next);
-            if (!sameKnobs (next, current))
+            if (source.poll (next) && !sameKnobs (next, current))
             {
                 haveNext = true;
                 break;
@@ -94,6 +90,16 @@ VANTOREL_SCALAR_KNOBS int processFrames (CompressorState& state, ReadKnobs&& rea
     }
 
     return activePins;
+}
+
+/** The engine with `readKnobs (KnobValues&)` called at every frame. */
+template <typename Sample, typename ReadKnobs>
+int processFrames (CompressorState& state, ReadKnobs&& readKnobs, double sampleRate, Sample* left, typename NonDeduced<Sample>::type* right,
+                   int numFrames) noexcept
+{
+    ReadAtEveryFrame<std::remove_reference_t<ReadKnobs>> source{readKnobs};
+    KnobValues current;
+    return processFramesFrom (state, source, current, sampleRate, left, right, numFrames);
 }
 
 } // namespace vantorel

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DerivedValues.h"
 #include "RunScratch.h"
 
 namespace vantorel
@@ -25,7 +26,8 @@ struct CompressorState
     double cachedReleaseMs = 0.0;
     double releaseCoeff = 0.0;
 
-    RunScratch scratch{}; ///< working space of the engine, not part of its state
+    DerivedValues derived{}; ///< what the knobs and the rate give, kept while they stand still
+    RunScratch scratch{};    ///< working space of the engine, not part of its state
 };
 
 } // namespace vantorel

@@ -2,6 +2,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace vantorel
 {
@@ -21,6 +23,26 @@ struct KnobValues
     float output = 0.63f;
     std::array<float, numPins> pins{0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f};
 };
+
+/** Bitwise equality of two knob sets, written out field by field so that it compiles to a
+    handful of straight-line compares (and, inlined, to compares of registers). */
+inline bool sameKnobs (const KnobValues& a, const KnobValues& b) noexcept
+{
+    const auto differ = [] (float x, float y)
+    {
+        std::uint32_t u, v;
+        std::memcpy (&u, &x, sizeof u);
+        std::memcpy (&v, &y, sizeof v);
+        return u ^ v;
+    };
+    std::uint32_t diff = differ (a.input, b.input) | differ (a.shape, b.shape) | differ (a.attack, b.attack) |
+                         differ (a.release, b.release) | differ (a.output, b.output);
+    diff |= differ (a.pins[0], b.pins[0]) | differ (a.pins[1], b.pins[1]) | differ (a.pins[2], b.pins[2]) | differ (a.pins[3], b.pins[3]) |
+            differ (a.pins[4], b.pins[4]);
+    diff |= differ (a.pins[5], b.pins[5]) | differ (a.pins[6], b.pins[6]) | differ (a.pins[7], b.pins[7]) | differ (a.pins[8], b.pins[8]) |
+            differ (a.pins[9], b.pins[9]);
+    return diff == 0;
+}
 
 inline double dbToGain (double db) noexcept { return std::exp ((db / 20.0) * ln10); }
 inline double magnitudeToDb (double magnitude) noexcept { return 20.0 * std::log10 (magnitude); }

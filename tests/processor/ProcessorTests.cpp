@@ -1,10 +1,12 @@
 // The processor as a host drives it: parameters, layouts and both processBlock entries.
 
+#include "engine/CompressorEngine.h"
 #include "engine/ReferenceEngine.h"
 #include "support/AllocationCounter.h"
 #include "support/LockCounter.h"
 #include "support/ProcessorFixture.h"
 
+#include <map>
 #include <random>
 
 namespace
@@ -427,4 +429,90 @@ TEST (Processing, RunningValuesSurviveRateChangesAndTheSwitch)
                     expectClose (audio.getSample (ch, i), expected.getSample (ch, i),
                                  "segment " + std::to_string (s) + " ch " + std::to_string (ch) + " frame " + std::to_string (i)));
     }
+}
+
+namespace
+{
+/** The processor's knob source, with host and editor writes made just before chosen frames, as
+    another thread's write would land between two frames of a block. Each frame is polled once. */
+struct WritesBeforeFrames
+{
+    ParameterKnobs& source;
+    const std::multimap<long, std::pair<int, float>>& writes; ///< frame -> (parameter index, value)
+    VantorelAudioProcessor& processor;
+    long frame = 0;
+
+    bool poll (vantorel::KnobValues& knobs) noexcept
+    {
+        const auto [first, last] = writes.equal_range (frame++);
+        for (auto it = first; it != last; ++it)
+        {
+            auto& param = *processor.floatParams()[(size_t) it->second.first];
+            if (it->second.first % 2 == 0)
+                VantorelAudioProcessor::writeParameter (param, it->second.second); // as the editor writes
+            else
+                param.setValueNotifyingHost (it->second.second); // as a host writes
+        }
+        return source.poll (knobs);
+    }
+};
+} // namespace
+
+// Knob values are read again only when the change count moved. The sound must be exactly that of
+// reading all fifteen at every frame: a write made before a frame acts at that very frame.
+TEST (Processing, ParameterWritesActAtTheNextFrameAsIfReadAtEveryFrame)
+{
+    std::mt19937 rng (21);
+    std::multimap<long, std::pair<int, float>> writes;
+    const long totalFrames = 40000;
+    for (int i = 0; i < 400; ++i)
+    {
+        const long frame = (long) (rng() % (unsigned) totalFrames);
+        const int param = (int) (rng() % 15u);
+        const float value = (rng() % 4 == 0) ? 0.5f : (float) (rng() % 1001u) / 1000.0f; // repeats write equal values
+        writes.emplace (frame, std::make_pair (param, value));
+        if (i % 50 == 0) // several writes before one frame
+            writes.emplace (frame, std::make_pair ((param + 7) % 15, 0.25f));
+    }
+
+    VantorelAudioProcessor counted, everyFrame;
+    ParameterKnobs source (counted.floatParams(), counted.parameterChanges);
+    WritesBeforeFrames countedSource{source, writes, counted};
+    vantorel::CompressorState countedState, referenceState;
+    vantorel::KnobValues knobs;
+
+    // The reference reads the values in force at every frame, replaying the same writes.
+    long referenceFrame = 0;
+    const auto readEveryFrame = [&] (vantorel::KnobValues& k)
+    {
+        const auto [first, last] = writes.equal_range (referenceFrame++);
+        for (auto it = first; it != last; ++it)
+            VantorelAudioProcessor::writeParameter (*everyFrame.floatParams()[(size_t) it->second.first], it->second.second);
+        const auto params = everyFrame.floatParams();
+        k.input = params[0]->get();
+        k.shape = params[1]->get();
+        k.attack = params[2]->get();
+        k.release = params[3]->get();
+        k.output = params[4]->get();
+        for (size_t p = 0; p < k.pins.size(); ++p)
+            k.pins[p] = params[5 + p]->get();
+    };
+
+    const auto input = noise (2, (int) totalFrames, 22);
+    juce::AudioBuffer<double> a, b;
+    a.makeCopyOf (input);
+    b.makeCopyOf (input);
+    const int blockSizes[] = {1, 7, 32, 300, 512, 2048, 64};
+    for (int start = 0, k = 0; start < totalFrames; ++k)
+    {
+        const int n = std::min (blockSizes[k % 7], (int) totalFrames - start);
+        vantorel::processFramesFrom (countedState, countedSource, knobs, 48000.0, a.getWritePointer (0, start),
+                                     a.getWritePointer (1, start), n);
+        vantorel::processFrames (referenceState, readEveryFrame, 48000.0, b.getWritePointer (0, start), b.getWritePointer (1, start), n);
+        start += n;
+    }
+    ASSERT_EQ (countedSource.frame, totalFrames) << "every frame is polled exactly once";
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < (int) totalFrames; ++i)
+            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " frame " << i;
 }
