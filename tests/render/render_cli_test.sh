@@ -60,6 +60,12 @@ PY
     check_error "unknown program" --program Loudest
     check_error "unknown option" --fast
     check_error "bad state file" --load-state bad.wav
+    # Crafted project files whose nesting once overflowed the parser: refused, exit code 2.
+    for crafted in "$here"/../fuzz/corpus/regress-quote-in-*.bin "$here"/../fuzz/corpus/regress-self-closing-in-text.bin; do
+        check_error "crafted state $(basename "$crafted")" --load-state "$crafted"
+        "$render" --quiet --load-state "$crafted" -o keep.wav 2>/dev/null; code=$?
+        [ "$code" -eq 2 ] || fail "$where: crafted state $(basename "$crafted"): exit code $code, not 2"
+    done
     check_error "bad block size" --block 0
     check_error "rate with a comma" --rate 44100,5
     check_error "bit depth FLAC cannot hold" mono16.wav --bit-depth 32f --type flac
