@@ -12,19 +12,6 @@ namespace
 {
 void setRaw (juce::AudioProcessorParameter& param, float value) { param.setValue (value); }
 
-void setAllPins (VantorelAudioProcessor& processor, float value)
-{
-    for (auto* pin : processor.pinParams)
-        VantorelAudioProcessor::writeParameter (*pin, value);
-}
-
-void setAllKnobs (VantorelAudioProcessor& processor, float value)
-{
-    for (auto* knob :
-         {&processor.inputParam, &processor.shapeParam, &processor.attackParam, &processor.releaseParam, &processor.outputParam})
-        VantorelAudioProcessor::writeParameter (*knob, value);
-}
-
 void runAudio (VantorelAudioProcessor& processor, float level)
 {
     constexpr int frames = 4800;

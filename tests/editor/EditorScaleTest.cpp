@@ -24,19 +24,6 @@ constexpr int displayLeft (int k) { return 20 + 98 * k; }
 constexpr int displayTop = 576;
 const juce::Rectangle<int> badgeArea{482, 6, 24, 24};
 
-void setAllPins (VantorelAudioProcessor& processor, float value)
-{
-    for (auto* pin : processor.pinParams)
-        VantorelAudioProcessor::writeParameter (*pin, value);
-}
-
-void setAllKnobs (VantorelAudioProcessor& processor, float value)
-{
-    for (auto* knob :
-         {&processor.inputParam, &processor.shapeParam, &processor.attackParam, &processor.releaseParam, &processor.outputParam})
-        VantorelAudioProcessor::writeParameter (*knob, value);
-}
-
 /** A window pixel as the mean of its 2 x 2 physical pixels, premultiplied components. */
 juce::Image reducedToWindowPixels (const juce::Image& shot)
 {

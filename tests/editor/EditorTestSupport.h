@@ -223,4 +223,18 @@ struct WindowedEditor
 
 inline juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }
 
+/** Writes every pin, or every knob, the way the program itself writes. */
+inline void setAllPins (VantorelAudioProcessor& processor, float value)
+{
+    for (auto* pin : processor.pinParams)
+        VantorelAudioProcessor::writeParameter (*pin, value);
+}
+
+inline void setAllKnobs (VantorelAudioProcessor& processor, float value)
+{
+    for (auto* knob :
+         {&processor.inputParam, &processor.shapeParam, &processor.attackParam, &processor.releaseParam, &processor.outputParam})
+        VantorelAudioProcessor::writeParameter (*knob, value);
+}
+
 } // namespace editortest

@@ -370,6 +370,21 @@ void expectClose (double actual, double expected, const std::string& where)
     ASSERT_LE (std::abs (actual - expected), tolerance) << where << ": " << actual << " vs " << expected;
 }
 
+/** The fifteen values as the engine reads them. */
+vantorel::KnobValues knobValuesOf (const VantorelAudioProcessor& p)
+{
+    const auto params = p.floatParams();
+    vantorel::KnobValues k;
+    k.input = params[0]->get();
+    k.shape = params[1]->get();
+    k.attack = params[2]->get();
+    k.release = params[3]->get();
+    k.output = params[4]->get();
+    for (size_t pin = 0; pin < k.pins.size(); ++pin)
+        k.pins[pin] = params[5 + pin]->get();
+    return k;
+}
+
 struct Segment
 {
     double rate;
@@ -389,15 +404,7 @@ TEST (Processing, RunningValuesSurviveRateChangesAndTheSwitch)
     VantorelAudioProcessor p;
     prepare (p, 2, segments[0].rate);
     vantorel::CompressorState reference;
-    vantorel::KnobValues knobs; // the values the processor holds, to the last bit
-    const auto params = p.floatParams();
-    knobs.input = params[0]->get();
-    knobs.shape = params[1]->get();
-    knobs.attack = params[2]->get();
-    knobs.release = params[3]->get();
-    knobs.output = params[4]->get();
-    for (size_t k = 0; k < knobs.pins.size(); ++k)
-        knobs.pins[k] = params[5 + k]->get();
+    const auto knobs = knobValuesOf (p); // the values the processor holds, to the last bit
     juce::MidiBuffer midi;
 
     unsigned seed = 40;
@@ -488,14 +495,7 @@ TEST (Processing, ParameterWritesActAtTheNextFrameAsIfReadAtEveryFrame)
         const auto [first, last] = writes.equal_range (referenceFrame++);
         for (auto it = first; it != last; ++it)
             VantorelAudioProcessor::writeParameter (*everyFrame.floatParams()[(size_t) it->second.first], it->second.second);
-        const auto params = everyFrame.floatParams();
-        k.input = params[0]->get();
-        k.shape = params[1]->get();
-        k.attack = params[2]->get();
-        k.release = params[3]->get();
-        k.output = params[4]->get();
-        for (size_t p = 0; p < k.pins.size(); ++p)
-            k.pins[p] = params[5 + p]->get();
+        k = knobValuesOf (everyFrame);
     };
 
     const auto input = noise (2, (int) totalFrames, 22);
