@@ -54,6 +54,43 @@ juce::String typefaceNameForLanguage (UiLanguage language, const juce::StringArr
     return {};
 }
 
+namespace
+{
+/**
+    Takes each character from the CJK face where that face has it, else from the Latin face.
+    Droid Sans Fallback has the Japanese and Chinese glyphs but no Latin letters or digits, and the
+    framework draws a character a FreeType face lacks as that face's missing-glyph box instead of
+    falling back: "Vantorel" and the version would come out as boxes.
+*/
+class MixedScriptTypeface : public juce::CustomTypeface
+{
+public:
+    MixedScriptTypeface (juce::Typeface::Ptr cjkFace, juce::Typeface::Ptr latinFace)
+        : cjk (std::move (cjkFace)), latin (std::move (latinFace))
+    {
+        keepOwnCharacteristics();
+        // U+FFFF is a noncharacter that no face maps, so what comes back is the box.
+        cjk->getOutlineForGlyph (0xFFFF, cjkMissingGlyph);
+    }
+
+protected:
+    bool loadGlyphIfPossible (juce::juce_wchar character) override
+    {
+        juce::Path outline;
+        const bool cjkHasIt = cjk->getOutlineForGlyph ((int) character, outline) && !(outline == cjkMissingGlyph);
+        addGlyphsFromOtherTypeface (cjkHasIt ? *cjk : *latin, character, 1);
+        keepOwnCharacteristics(); // copying a glyph takes on the source's ascent
+        return true;
+    }
+
+private:
+    void keepOwnCharacteristics() { setCharacteristics (cjk->getName(), cjk->getStyle(), cjk->getAscent(), L' '); }
+
+    juce::Typeface::Ptr cjk, latin;
+    juce::Path cjkMissingGlyph;
+};
+} // namespace
+
 void applyLanguageFont()
 {
     const auto language = currentUiLanguage();
@@ -65,13 +102,11 @@ void applyLanguageFont()
         return;
 
     auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
-    // Droid Sans Fallback has no Latin letters or digits: the face in use until now draws the
-    // characters it lacks ("Vantorel", the version), which would otherwise be left blank.
-    if (juce::Font::getFallbackFontName().isEmpty())
-    {
-        const auto latin = lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
-        if (latin != name)
-            juce::Font::setFallbackFontName (latin);
-    }
-    lookAndFeel.setDefaultSansSerifTypefaceName (name);
+    const auto current = lookAndFeel.getTypefaceForFont (juce::Font (14.0f));
+    if (current->getName() == name)
+        return; // already set by an earlier editor
+
+    juce::Font cjkFont (14.0f);
+    cjkFont.setTypefaceName (name);
+    lookAndFeel.setDefaultSansSerifTypeface (new MixedScriptTypeface (juce::Typeface::createSystemTypefaceFor (cjkFont), current));
 }

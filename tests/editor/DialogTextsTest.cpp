@@ -2,8 +2,6 @@
 #include "ScopedLocale.h"
 #include "UiLanguage.h"
 
-#include <fontconfig/fontconfig.h>
-
 using namespace editortest;
 
 namespace
@@ -41,35 +39,24 @@ const LanguageRow rows[] = {
      "Thank you for making music with PELMORA-AUDIO."},
 };
 
-/** The characters of `text` that no font file of `family` has a glyph for (line breaks aside),
-    asked of fontconfig, which reads each file's own character map. */
-juce::String charactersWithoutGlyph (const juce::String& family, const juce::String& text)
+/** The characters of `text` that `face` would draw as its missing-glyph box, or not at all
+    (line breaks and blanks aside): the box is what it draws for U+FFFF, which no font maps. */
+juce::String charactersWithoutGlyph (juce::Typeface& face, const juce::String& text)
 {
-    juce::String missing;
-    FcPattern* pattern = FcPatternCreate();
-    FcPatternAddString (pattern, FC_FAMILY, reinterpret_cast<const FcChar8*> (family.toRawUTF8()));
-    FcObjectSet* objects = FcObjectSetBuild (FC_CHARSET, nullptr);
-    FcFontSet* fonts = FcFontList (nullptr, pattern, objects);
+    juce::Path missing;
+    face.getOutlineForGlyph (0xFFFF, missing);
+    juce::String lacking;
     for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
     {
         const auto c = *p;
-        if (c == '\n')
+        if (c == '\n' || c == ' ')
             continue;
-        bool covered = false;
-        for (int i = 0; fonts != nullptr && i < fonts->nfont && !covered; ++i)
-        {
-            FcCharSet* charset = nullptr;
-            covered = FcPatternGetCharSet (fonts->fonts[i], FC_CHARSET, 0, &charset) == FcResultMatch &&
-                      FcCharSetHasChar (charset, (FcChar32) c) != 0;
-        }
-        if (!covered && !missing.containsChar (c))
-            missing += juce::String::charToString (c);
+        juce::Path outline;
+        if (!face.getOutlineForGlyph ((int) c, outline) || outline.isEmpty() || outline == missing)
+            if (!lacking.containsChar (c))
+                lacking += juce::String::charToString (c);
     }
-    if (fonts != nullptr)
-        FcFontSetDestroy (fonts);
-    FcObjectSetDestroy (objects);
-    FcPatternDestroy (pattern);
-    return missing;
+    return lacking;
 }
 
 juce::String defaultSansSerifFace()
@@ -117,16 +104,13 @@ TEST (DialogTexts, BothDialogsSpeakTheUsersLanguage)
         }
         else
         {
-            const auto face = defaultSansSerifFace();
+            auto face = juce::Desktop::getInstance().getDefaultLookAndFeel().getTypefaceForFont (juce::Font (14.0f));
+            EXPECT_EQ (face->getName(), typefaceNameForLanguage (row.language, juce::Font::findAllTypefaceNames()));
             juce::String shown;
             for (const auto* text : {row.updateTitle, row.updateMessage, row.yes, row.no, row.aboutTitle, row.aboutBody})
                 shown += utf8 (text);
-            // What the face lacks is drawn from the framework's fallback face, which must have it.
-            const auto lacking = charactersWithoutGlyph (face, shown);
-            EXPECT_EQ (charactersWithoutGlyph (juce::Font::getFallbackFontName(), lacking), "")
-                << face << " lacks \"" << lacking << "\"; fallback \"" << juce::Font::getFallbackFontName() << "\"";
-            // The Japanese or Chinese characters themselves come from the chosen face.
-            EXPECT_FALSE (lacking.containsAnyOf (utf8 (row.updateTitle).retainCharacters (utf8 ("新バ发布"))));
+            const auto lacking = charactersWithoutGlyph (*face, shown);
+            EXPECT_EQ (lacking, "") << face->getName() << " draws these as boxes";
         }
     }
 }
