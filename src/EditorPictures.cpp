@@ -44,12 +44,15 @@ ScaledPicture::ScaledPicture (EditorPicture which, const juce::Graphics& g)
 {
 }
 
+void useResamplingFor (juce::Graphics& g, int pictureResolution)
+{
+    const bool pixelForPixel = std::abs (physicalScaleOf (g) - (float) pictureResolution) <= scaleTolerance;
+    g.setImageResamplingQuality (pixelForPixel ? juce::Graphics::lowResamplingQuality : juce::Graphics::mediumResamplingQuality);
+}
+
 void ScaledPicture::draw (juce::Graphics& g, juce::Rectangle<int> dest, juce::Rectangle<int> source) const
 {
-    // Low quality is an exact copy when every picture pixel lands on one screen pixel; at other
-    // scales (1.5, or 2x pictures on a 3x screen) it would drop pixels, so smooth there instead.
-    const bool pixelForPixel = std::abs (physicalScaleOf (g) - (float) resolution) <= scaleTolerance;
-    g.setImageResamplingQuality (pixelForPixel ? juce::Graphics::lowResamplingQuality : juce::Graphics::mediumResamplingQuality);
+    useResamplingFor (g, resolution);
 
     const auto from = source * resolution;
     g.drawImage (image, dest.getX(), dest.getY(), dest.getWidth(), dest.getHeight(), from.getX(), from.getY(), from.getWidth(),

@@ -23,6 +23,10 @@ float physicalScaleOf (const juce::Graphics& g);
     else 1 (also for values that are no usable scale). */
 int pictureResolutionFor (float physicalScale) noexcept;
 
+/** Low resampling quality where every picture pixel lands on one screen pixel (an exact copy),
+    medium where it would drop pixels (2x pictures at 1.5, say). */
+void useResamplingFor (juce::Graphics& g, int pictureResolution);
+
 /** One embedded picture in the resolution that suits a drawing scale. Sizes and rectangles are
     logical pixels, the same at every resolution. The pictures come from the image cache, so a
     2x picture is decoded when it is first asked for and not before. */

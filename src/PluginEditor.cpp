@@ -8,8 +8,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 
 namespace
 {
@@ -201,16 +199,14 @@ void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 {
     // A new host scale or a move to a screen of another scale: recompose once at the resolution
     // this context shows, so that the panel and readouts stay sharp.
-    const auto scale = physicalScaleOf (g);
-    const int resolution = pictureResolutionFor (scale);
+    const int resolution = pictureResolutionFor (physicalScaleOf (g));
     if (backgroundImage.getWidth() != windowWidth * resolution)
     {
         backgroundImage = juce::Image (juce::Image::ARGB, windowWidth * resolution, windowHeight * resolution, true);
         drawBG();
     }
 
-    const bool pixelForPixel = std::abs (scale - (float) resolution) < 1.0e-3f;
-    g.setImageResamplingQuality (pixelForPixel ? juce::Graphics::lowResamplingQuality : juce::Graphics::mediumResamplingQuality);
+    useResamplingFor (g, resolution);
     g.drawImage (backgroundImage, 0, 0, windowWidth, windowHeight, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
 }
 

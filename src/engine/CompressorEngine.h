@@ -4,9 +4,8 @@
 #include "CompressorState.h"
 #include "EngineMath.h"
 
+#include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <type_traits>
 
 namespace vantorel

@@ -32,11 +32,12 @@ std::string summary (const RenderJob& job, const DecodedAudio& audio, const Leve
 }
 } // namespace
 
-int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress)
+int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
+            const RenderOptions& options, Progress& progress)
 {
     try
     {
-        applySettings (processor, options);
+        processor.setStateInformation (settings.getData(), (int) settings.getSize());
         DecodedAudio audio;
         if (job.input == juce::File())
         {
@@ -59,27 +60,18 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
             progress.print (stdout, summary (job, audio, before, after, seconds));
         return exitDone;
     }
-    catch (const InputFileError& e)
-    {
-        progress.update (index, 1.0);
-        progress.print (stderr, std::string ("vantorel-render: error: ") + e.what());
-        return exitBadInput;
-    }
-    catch (const UsageError& e)
-    {
-        progress.update (index, 1.0);
-        progress.print (stderr, std::string ("vantorel-render: error: ") + e.what());
-        return exitBadInput;
-    }
     catch (const std::exception& e)
     {
         progress.update (index, 1.0);
         progress.print (stderr, std::string ("vantorel-render: error: ") + e.what());
-        return exitWriteFailed;
+        // An unreadable or unusable input is the user's; anything else failed while writing.
+        const bool badInput = dynamic_cast<const InputFileError*> (&e) != nullptr || dynamic_cast<const UsageError*> (&e) != nullptr;
+        return badInput ? exitBadInput : exitWriteFailed;
     }
 }
 
-int runJobs (const std::vector<RenderJob>& jobs, const RenderOptions& options, int threads, Progress& progress)
+int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
+             Progress& progress)
 {
     std::atomic<size_t> next{0};
     std::atomic<int> worst{exitDone};
@@ -88,7 +80,7 @@ int runJobs (const std::vector<RenderJob>& jobs, const RenderOptions& options, i
         for (auto i = next++; i < jobs.size(); i = next++)
         {
             VantorelAudioProcessor processor;
-            const int code = runJob (jobs[i], (int) i, processor, options, progress);
+            const int code = runJob (jobs[i], (int) i, processor, settings, options, progress);
             for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
                 ;
         }

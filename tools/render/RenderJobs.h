@@ -13,9 +13,11 @@ enum ExitCode
     exitBadInput = 2
 };
 
-/** Renders job `index` through `processor` (fresh, with `options` applied here) and prints its
-    summary line, or its error, through `progress`. Never throws. */
-int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress);
+/** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
+    options) and prints its summary line, or its error, through `progress`. Never throws. */
+int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
+            const RenderOptions& options, Progress& progress);
 
 /** Runs every job, up to `threads` at once, each through its own fresh processor. */
-int runJobs (const std::vector<RenderJob>& jobs, const RenderOptions& options, int threads, Progress& progress);
+int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
+             Progress& progress);

@@ -23,7 +23,7 @@ int run (const RenderOptions& options)
 
     const auto jobs = planRenders (options);
 
-    // The settings are checked once, before any file is touched; each job applies them again.
+    // The settings are checked once, before any file is touched; every job starts from the result.
     juce::MemoryBlock settingsUsed;
     {
         VantorelAudioProcessor probe;
@@ -38,7 +38,7 @@ int run (const RenderOptions& options)
     {
         // One file renders on this, the message thread, which may then draw the editor.
         VantorelAudioProcessor processor;
-        code = runJob (jobs.front(), 0, processor, options, progress);
+        code = runJob (jobs.front(), 0, processor, settingsUsed, options, progress);
         if (code == exitDone && options.editorPng != juce::File())
         {
             writeEditorPicture (options.editorPng, processor, options.editorScale);
@@ -48,7 +48,7 @@ int run (const RenderOptions& options)
     }
     else
     {
-        code = runJobs (jobs, options, threads, progress);
+        code = runJobs (jobs, settingsUsed, options, threads, progress);
     }
 
     // Settings files describe a finished run only.
