@@ -115,7 +115,17 @@ if [ "$have_encoders" -eq 1 ]; then
     # A file in a batch comes out as it does alone: its own fresh processor, the same settings.
     "$render" --quiet demo.flac -o alone.flac --set dbInput=0.6 || fail "single FLAC"
     cmp -s alone.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
+fi
 
+# Many jobs at once into a folder that does not exist yet all race to make it; none may fail.
+# Inputs of a few frames bring all sixteen to the folder at nearly the same moment.
+python3 -c "import wave; w = wave.open('tiny.wav', 'wb'); w.setnchannels(1); w.setsampwidth(2); w.setframerate(8000); w.writeframes(bytes(128)); w.close()" \
+    || fail "making a tiny input"
+for i in $(seq 1 16); do cp tiny.wav "race-$i.wav"; done
+for round in $(seq 1 20); do
+    "$render" --quiet race-*.wav -o "race-out-$round/" -j 16 2> race.err || { fail "16 jobs into a new folder (round $round): $(head -n 1 race.err)"; break; }
+done
+if [ "$have_encoders" -eq 1 ]; then
     # A 24-bit FLAC render matches the float WAV render to within dither (an independent decoder).
     "$render" --quiet demo.flac -o r.wav && "$render" --quiet demo.flac -o r.flac || fail "FLAC to WAV and FLAC"
     flac --silent --decode --force -o r-decoded.wav r.flac || fail "flac cannot decode our FLAC"

@@ -1,5 +1,7 @@
 #include "AudioFile.h"
 
+#include "OutputFiles.h"
+
 #include <sndfile.h>
 
 #include <algorithm>
@@ -204,7 +206,7 @@ void writeAudioFile (const juce::File& target, const juce::AudioBuffer<float>& s
                      unsigned ditherSeed)
 {
     const auto name = "'" + target.getFullPathName() + "'";
-    if (!target.getParentDirectory().createDirectory())
+    if (!makeFolderOf (target))
         throw AudioFileError (("cannot create the folder of " + name).toStdString());
 
     SF_INFO info{};

@@ -2,13 +2,19 @@
 
 #include <stdexcept>
 
+bool makeFolderOf (const juce::File& target)
+{
+    const auto folder = target.getParentDirectory();
+    return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
 namespace
 {
 template <typename WriteFn>
 void writeAtomically (const juce::File& target, WriteFn&& write)
 {
     const auto failed = [&] { return std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString()); };
-    if (!target.getParentDirectory().createDirectory())
+    if (!makeFolderOf (target))
         throw failed();
     juce::TemporaryFile temp (target);
     {
