@@ -1,9 +1,9 @@
 // Per-frame cost of the engine, side by side in one run: the literal reference, the kernel,
 // and the processor through both entries. Ratios matter here, not absolute times.
 
-#include "PluginProcessor.h"
 #include "engine/CompressorEngine.h"
 #include "engine/ReferenceEngine.h" // the literal reference, from the test tree
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 

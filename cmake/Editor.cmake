@@ -20,12 +20,11 @@ set_target_properties(VantorelArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 
 set(VANTOREL_EDITOR_SOURCES
-    src/PluginEditor.cpp
-    src/EditorPictures.cpp
-    src/LookAndFeels.cpp
-    src/UiLanguage.cpp
-    src/DialogTexts.cpp
-    src/UpdateCheck.cpp)
+    src/editor/PluginEditor.cpp
+    src/editor/EditorPictures.cpp
+    src/editor/LookAndFeels.cpp
+    src/editor/UiLanguage.cpp
+    src/editor/DialogTexts.cpp)
 
 target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})
 set_source_files_properties(${VANTOREL_EDITOR_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")

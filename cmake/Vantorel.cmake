@@ -20,10 +20,11 @@ juce_add_plugin(Vantorel
     COPY_PLUGIN_AFTER_BUILD FALSE)
 
 set(VANTOREL_SOURCES
-    src/PluginProcessor.cpp
-    src/Parameters.cpp
-    src/ProgramSet.cpp
-    src/StateBlob.cpp)
+    src/plugin/PluginProcessor.cpp
+    src/plugin/Parameters.cpp
+    src/plugin/ProgramSet.cpp
+    src/plugin/StateBlob.cpp
+    src/update/UpdateCheck.cpp)
 
 target_sources(Vantorel PRIVATE ${VANTOREL_SOURCES})
 target_include_directories(Vantorel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")

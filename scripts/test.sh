@@ -43,9 +43,9 @@ VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --t
 echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=thread \
     -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
-cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests
+cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
-ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^editor_lifecycle_tests$'
+ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^(editor_lifecycle_tests|update_check_tests)$'
 VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
     build-tsan/tests/hosts/vantorel_host_tests_artefacts/RelWithDebInfo/vantorel_host_tests --gtest_filter='*ConformanceThreads*:*Soak.*'
 unset TSAN_OPTIONS

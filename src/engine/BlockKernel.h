@@ -31,7 +31,7 @@ public:
     static constexpr int maxRun = RunScratch::maxRun;
 
     BlockKernel (CompressorState& s, double sampleRate, bool isStereo) noexcept
-        : state (s), derived (s.derived), rate (sampleRate), stereo (isStereo)
+        : state (s), derived (s.derived), rate (sampleRate), stereo (isStereo), scratch (s.scratch)
     {
     }
 
@@ -42,14 +42,15 @@ public:
         derive (knobs);
 
         if (n & 1) // an odd run is padded for the pairwise passes
-            level[n] = gainDb[0][n] = gainDb[1][n] = pinDb[n] = threshold[n] = reductionDb[n] = 0.0;
+            scratch.level[n] = scratch.gainDb[0][n] = scratch.gainDb[1][n] = scratch.pinDb[n] = scratch.threshold[n] =
+                scratch.reductionDb[n] = 0.0;
         bool inRange = true;
         int wide = 0; // frames done four at a time
 #if VANTOREL_HAS_AVX2_PATH
         if (fastmath::avx2::available)
-            wide = fastmath::avx2::inputLevels (left, stereo ? right : nullptr, level, n, inDb, inRange);
+            wide = fastmath::avx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb, inRange);
 #endif
-        inRange = inputLevels (left + wide, stereo ? right + wide : nullptr, level + wide, n - wide) && inRange;
+        inRange = inputLevels (left + wide, stereo ? right + wide : nullptr, scratch.level + wide, n - wide) && inRange;
 
         slowFrames = 0;
         const bool linked = !stereo || (state.detectors[1].peakDb == state.detectors[0].peakDb &&
@@ -60,16 +61,16 @@ public:
         else
             pins = linked ? recurse<true> (left, right, n) : recurse<false> (left, right, n);
 
-        dbToGainsAnyWidth (gainDb[0], n);
-        applyGainsAnyWidth (left, gainDb[0], n);
+        dbToGainsAnyWidth (scratch.gainDb[0], n);
+        applyGainsAnyWidth (left, scratch.gainDb[0], n);
         if (stereo && !linked)
-            dbToGainsAnyWidth (gainDb[1], n);
+            dbToGainsAnyWidth (scratch.gainDb[1], n);
         if (stereo)
-            applyGainsAnyWidth (right, gainDb[linked ? 0 : 1], n);
+            applyGainsAnyWidth (right, scratch.gainDb[linked ? 0 : 1], n);
 
         for (int k = 0; k < slowFrames; ++k)
         {
-            const auto& f = slow[k];
+            const auto& f = scratch.slow[k];
             left[f.index] = (Sample) f.left;
             if (stereo)
                 right[f.index] = (Sample) f.right;
@@ -119,7 +120,7 @@ private:
         // NaN included, gives a step inside the table.
         int step = (int) std::min (20.0, std::max (0.0, (levelDb + 63.0) * (1.0 / 3.0)));
         step += (int) (levelDb >= lower[step + 1]) - (int) (levelDb < lower[step]);
-        return segmentOfStep[step];
+        return derived.segmentOfStep[step];
     }
 
     void derive (const KnobValues& knobs) noexcept
@@ -138,39 +139,39 @@ private:
         derived.knobs = knobs;
         derived.valid = true;
 
-        inDb = gainDbFromValue (knobs.input);
-        ioDb = inDb + gainDbFromValue (knobs.output);
-        inGain = inputGain.get (knobs.input, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
-        outGain = outputGain.get (knobs.output, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
-        shape = shapeCoeff.get (knobs.shape, [this] (double v) { return timeCoeff (shapeMsFromValue ((float) v), rate); });
+        derived.inDb = gainDbFromValue (knobs.input);
+        derived.ioDb = derived.inDb + gainDbFromValue (knobs.output);
+        derived.inGain = derived.inputGain.get (knobs.input, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
+        derived.outGain = derived.outputGain.get (knobs.output, [] (double v) { return dbToGain (gainDbFromValue ((float) v)); });
+        derived.shape = derived.shapeCoeff.get (knobs.shape, [this] (double v) { return timeCoeff (shapeMsFromValue ((float) v), rate); });
 
         const double attackMs = attackMsFromValue (knobs.attack);
         const double releaseMs = releaseMsFromValue (knobs.release);
         const bool sameRate = rate == state.cachedSampleRate;
-        attack = (sameRate && attackMs == state.cachedAttackMs) ? state.attackCoeff : timeCoeff (attackMs, rate);
-        release = (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, rate);
+        derived.attack = (sameRate && attackMs == state.cachedAttackMs) ? state.attackCoeff : timeCoeff (attackMs, rate);
+        derived.release = (sameRate && releaseMs == state.cachedReleaseMs) ? state.releaseCoeff : timeCoeff (releaseMs, rate);
         state.cachedSampleRate = rate;
         state.cachedAttackMs = attackMs;
-        state.attackCoeff = attack;
+        state.attackCoeff = derived.attack;
         state.cachedReleaseMs = releaseMs;
-        state.releaseCoeff = release;
-        kneeAttack = kneeAttackCoeff.get (attackMs, [this] (double ms) { return timeCoeff (2.0 * ms, rate); });
+        state.releaseCoeff = derived.release;
+        derived.kneeAttack = derived.kneeAttackCoeff.get (attackMs, [this] (double ms) { return timeCoeff (2.0 * ms, rate); });
 
-        if (!segmentsValid || std::memcmp (segmentPins.data(), knobs.pins.data(), sizeof (segmentPins)) != 0)
+        if (!derived.segmentsValid || std::memcmp (derived.segmentPins.data(), knobs.pins.data(), sizeof (derived.segmentPins)) != 0)
         {
-            segmentPins = knobs.pins;
-            segmentsValid = true;
-            segments[0] = {0.0, 0.0, 0};
+            derived.segmentPins = knobs.pins;
+            derived.segmentsValid = true;
+            derived.segments[0] = {0.0, 0.0, 0};
             for (int k = 1; k <= numPins; ++k)
             {
                 const double t = pinOutputDbFromValue (knobs.pins[(size_t) k - 1]);
-                segments[k] = {flush (t), t - pinPositionDb (k), k};
+                derived.segments[k] = {flush (t), t - pinPositionDb (k), k};
             }
             const double top = pinOutputDbFromValue (knobs.pins[numPins - 1]);
-            segments[numPins + 1] = {flush (top <= -4.0 ? top : 0.0), 0.0, numPins};
+            derived.segments[numPins + 1] = {flush (top <= -4.0 ? top : 0.0), 0.0, numPins};
             static constexpr int bandOfStep[21] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
             for (int step = 0; step < 21; ++step)
-                segmentOfStep[step] = segments[bandOfStep[step]];
+                derived.segmentOfStep[step] = derived.segments[bandOfStep[step]];
         }
     }
 
@@ -190,7 +191,7 @@ private:
                 const f64x2 b = cleanMagnitude (r);
                 m = select ((i64x2) (b > a), b, a);
             }
-            return fastmath::log (m) * dbPerNeper + splat (inDb);
+            return fastmath::log (m) * dbPerNeper + splat (derived.inDb);
         };
 
         i64x2 outOfRange{};
@@ -233,33 +234,33 @@ private:
         //    pin gain follow from the values before the pair by one multiply-add (and a max),
         //    which halves the serial path; the band lookups fill the time in between.
         {
-            const double a = levelCoeff, oneMinusA = 1.0 - levelCoeff, aa = a * a;
-            const double s = shape, oneMinusS = 1.0 - shape, ss = shape * shape;
+            const double a = derived.levelCoeff, oneMinusA = 1.0 - derived.levelCoeff, aa = a * a;
+            const double s = derived.shape, oneMinusS = 1.0 - derived.shape, ss = derived.shape * derived.shape;
             double u = state.levelDb, g = state.pinGainDb;
             int j = 0;
             for (; j + 1 < n; j += 2)
             {
-                const double x0 = level[j], x1 = level[j + 1];
+                const double x0 = scratch.level[j], x1 = scratch.level[j + 1];
                 const double c0 = oneMinusA * x0, c1 = oneMinusA * x1;
                 const double u0 = std::max (x0, c0 + a * u);
                 u = std::max (std::max (x1, c1 + a * x0), (c1 + a * c0) + aa * u);
 
                 const Segment& seg0 = segmentOf (u0);
                 const Segment& seg1 = segmentOf (u);
-                threshold[j] = seg0.thresholdDb;
-                threshold[j + 1] = seg1.thresholdDb;
+                scratch.threshold[j] = seg0.thresholdDb;
+                scratch.threshold[j + 1] = seg1.thresholdDb;
 
                 const double b0 = oneMinusS * seg0.targetDb, b1 = oneMinusS * seg1.targetDb;
-                pinDb[j] = b0 + s * g;
+                scratch.pinDb[j] = b0 + s * g;
                 g = (b1 + s * b0) + ss * g;
-                pinDb[j + 1] = g;
+                scratch.pinDb[j + 1] = g;
             }
             if (j < n)
             {
-                u = std::max (level[j], oneMinusA * level[j] + a * u);
+                u = std::max (scratch.level[j], oneMinusA * scratch.level[j] + a * u);
                 const Segment& seg = segmentOf (u);
-                threshold[j] = seg.thresholdDb;
-                pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
+                scratch.threshold[j] = seg.thresholdDb;
+                scratch.pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
             }
             state.levelDb = u;
             state.pinGainDb = g;
@@ -272,12 +273,14 @@ private:
             int j = 0;
 #if VANTOREL_HAS_AVX2_PATH
             if (fastmath::avx2::available)
-                j = fastmath::avx2::gainComputer (level, pinDb, threshold, reductionDb, attackOf, n, attack, kneeAttack, previous);
+                j = fastmath::avx2::gainComputer (scratch.level, scratch.pinDb, scratch.threshold, scratch.reductionDb, scratch.attackOf, n,
+                                                  derived.attack, derived.kneeAttack, previous);
 #endif
             for (; j < n; j += 2)
             {
-                const f64x2 x = flushNonNormal (f64x2{level[j], level[j + 1]} + f64x2{pinDb[j], pinDb[j + 1]});
-                const f64x2 t{threshold[j], threshold[j + 1]};
+                const f64x2 x =
+                    flushNonNormal (f64x2{scratch.level[j], scratch.level[j + 1]} + f64x2{scratch.pinDb[j], scratch.pinDb[j + 1]});
+                const f64x2 t{scratch.threshold[j], scratch.threshold[j + 1]};
                 const f64x2 d = x - t;
                 const f64x2 k = d + splat (0.505);
                 // Multiplications by the rounded quotients instead of the divisions: a last-bit
@@ -289,13 +292,13 @@ private:
                 const i64x2 knee = (i64x2) (((f64x2) ((i64x2) twoD & splat64 (INT64_MAX))) <= splat (1.01));
                 const f64x2 y = select (below, x, select (knee, yKnee, yAbove));
                 const f64x2 before{previous, y[0]};
-                const f64x2 att = select (maskAnd (knee, (i64x2) (yKnee >= before)), splat (kneeAttack), splat (attack));
+                const f64x2 att = select (maskAnd (knee, (i64x2) (yKnee >= before)), splat (derived.kneeAttack), splat (derived.attack));
                 previous = y[1];
                 const f64x2 r = x - y;
-                reductionDb[j] = r[0];
-                reductionDb[j + 1] = r[1];
-                attackOf[j] = att[0];
-                attackOf[j + 1] = att[1];
+                scratch.reductionDb[j] = r[0];
+                scratch.reductionDb[j + 1] = r[1];
+                scratch.attackOf[j] = att[0];
+                scratch.attackOf[j + 1] = att[1];
             }
             // The pad frame of an odd run must not become the stored target.
             state.previousTargetDb = (n & 1) ? previousOdd (n) : previous;
@@ -304,13 +307,13 @@ private:
         // 3. gain-reduction detector, two frames per step likewise, and the total gain in dB
         {
             double peak = flush (state.detectors[0].peakDb), smooth = flush (state.detectors[0].smoothDb);
-            const double rc = release, oneMinusRc = 1.0 - release, rcrc = release * release;
+            const double rc = derived.release, oneMinusRc = 1.0 - derived.release, rcrc = derived.release * derived.release;
             int j = 0;
             for (; j + 1 < n; j += 2)
             {
-                const double r0 = reductionDb[j], r1 = reductionDb[j + 1];
+                const double r0 = scratch.reductionDb[j], r1 = scratch.reductionDb[j + 1];
                 const double e0 = oneMinusRc * r0, e1 = oneMinusRc * r1;
-                const double a0 = attackOf[j], a1 = attackOf[j + 1];
+                const double a0 = scratch.attackOf[j], a1 = scratch.attackOf[j + 1];
 
                 const double p0 = flush (std::max (r0, rc * peak + e0));
                 peak = flush (std::max (std::max (r1, e1 + rc * r0), (e1 + rc * e0) + rcrc * peak));
@@ -318,16 +321,16 @@ private:
                 const double b0 = (1.0 - a0) * p0, b1 = (1.0 - a1) * peak;
                 const double q0 = flush (a0 * smooth + b0);
                 smooth = flush ((a1 * a0) * smooth + (a1 * b0 + b1));
-                gainDb[0][j] = ioDb + pinDb[j] - std::max (q0, 0.0);
-                gainDb[0][j + 1] = ioDb + pinDb[j + 1] - std::max (smooth, 0.0);
+                scratch.gainDb[0][j] = derived.ioDb + scratch.pinDb[j] - std::max (q0, 0.0);
+                scratch.gainDb[0][j + 1] = derived.ioDb + scratch.pinDb[j + 1] - std::max (smooth, 0.0);
             }
             if (j < n)
             {
-                const double r = reductionDb[j], att = attackOf[j];
+                const double r = scratch.reductionDb[j], att = scratch.attackOf[j];
                 const double p = std::max (r, rc * peak + oneMinusRc * r);
                 smooth = flush (att * smooth + (1.0 - att) * p);
                 peak = flush (p);
-                gainDb[0][j] = ioDb + pinDb[j] - std::max (smooth, 0.0);
+                scratch.gainDb[0][j] = derived.ioDb + scratch.pinDb[j] - std::max (smooth, 0.0);
             }
             state.detectors[0] = {peak, smooth};
             if (stereo)
@@ -340,8 +343,8 @@ private:
     /** The gain computer's output for the last frame of an odd run, computed again alone. */
     double previousOdd (int n) const noexcept
     {
-        const double x = flush (level[n - 1] + pinDb[n - 1]);
-        const double t = threshold[n - 1];
+        const double x = flush (scratch.level[n - 1] + scratch.pinDb[n - 1]);
+        const double t = scratch.threshold[n - 1];
         const double d = x - t;
         if (2.0 * d < -1.01)
             return x;
@@ -361,20 +364,20 @@ private:
         double peak0 = flush (state.detectors[0].peakDb), smooth0 = flush (state.detectors[0].smoothDb);
         double peak1 = flush (state.detectors[1].peakDb), smooth1 = flush (state.detectors[1].smoothDb);
 
-        const double a = levelCoeff, oneMinusA = 1.0 - levelCoeff;
-        const double s = shape, oneMinusS = 1.0 - shape;
-        const double rc = release, oneMinusRc = 1.0 - release;
+        const double a = derived.levelCoeff, oneMinusA = 1.0 - derived.levelCoeff;
+        const double s = derived.shape, oneMinusS = 1.0 - derived.shape;
+        const double rc = derived.release, oneMinusRc = 1.0 - derived.release;
         int pins = 0;
 
         for (int j = 0; j < n; ++j)
         {
-            double x0 = level[j];
+            double x0 = scratch.level[j];
             const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
             double l = 0.0, r = 0.0;
             if (literal)
             {
-                l = (double) left[j] * inGain;
-                r = (right != nullptr ? (double) right[j] : (double) left[j]) * inGain;
+                l = (double) left[j] * derived.inGain;
+                r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
                 l = std::isfinite (l) ? l : 0.0;
                 r = std::isfinite (r) ? r : 0.0;
                 x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
@@ -404,28 +407,28 @@ private:
             const bool below = 2.0 * d < -1.01;
             const bool knee = std::abs (2.0 * d) <= 1.01;
             const double y = pick (below, x, pick (knee, yKnee, yAbove));
-            const double att = pick ((int) knee & (int) (yKnee >= previousTarget), kneeAttack, attack);
+            const double att = pick ((int) knee & (int) (yKnee >= previousTarget), derived.kneeAttack, derived.attack);
             previousTarget = y;
             const double reduction = x - y;
 
             const double p0 = std::max (reduction, rc * peak0 + oneMinusRc * reduction);
             smooth0 = flush (att * smooth0 + (1.0 - att) * p0);
             peak0 = flush (p0);
-            gainDb[0][j] = ioDb + pinGainDb - std::max (smooth0, 0.0);
+            scratch.gainDb[0][j] = derived.ioDb + pinGainDb - std::max (smooth0, 0.0);
 
             if constexpr (!linked)
             {
                 const double p1 = std::max (reduction, rc * peak1 + oneMinusRc * reduction);
                 smooth1 = flush (att * smooth1 + (1.0 - att) * p1);
                 peak1 = flush (p1);
-                gainDb[1][j] = ioDb + pinGainDb - std::max (smooth1, 0.0);
+                scratch.gainDb[1][j] = derived.ioDb + pinGainDb - std::max (smooth1, 0.0);
             }
 
             if (literal)
             {
                 const double g0 = std::min (dbToGain (-smooth0), 1.0);
                 const double g1 = linked ? g0 : std::min (dbToGain (-smooth1), 1.0);
-                slow[slowFrames++] = {j, g0 * outGain * l, g1 * outGain * r};
+                scratch.slow[slowFrames++] = {j, g0 * derived.outGain * l, g1 * derived.outGain * r};
             }
         }
 
@@ -497,25 +500,8 @@ private:
     const double rate;
     const bool stereo;
 
-    // Derived values live in the state, so that they outlast the block.
-    const double& levelCoeff = derived.levelCoeff;
-    double &inDb = derived.inDb, &ioDb = derived.ioDb, &inGain = derived.inGain, &outGain = derived.outGain, &shape = derived.shape;
-    double &attack = derived.attack, &release = derived.release, &kneeAttack = derived.kneeAttack;
-    CachedValue &inputGain = derived.inputGain, &outputGain = derived.outputGain, &shapeCoeff = derived.shapeCoeff,
-                &kneeAttackCoeff = derived.kneeAttackCoeff;
-    Segment (&segments)[numPins + 2] = derived.segments;
-    Segment (&segmentOfStep)[21] = derived.segmentOfStep;
-    std::array<float, numPins>& segmentPins = derived.segmentPins;
-    bool& segmentsValid = derived.segmentsValid;
-
     // Per-frame values of the current run.
-    double (&level)[maxRun] = state.scratch.level;
-    double (&gainDb)[2][maxRun] = state.scratch.gainDb;
-    double (&pinDb)[maxRun] = state.scratch.pinDb;
-    double (&threshold)[maxRun] = state.scratch.threshold;
-    double (&reductionDb)[maxRun] = state.scratch.reductionDb;
-    double (&attackOf)[maxRun] = state.scratch.attackOf;
-    SlowFrame (&slow)[maxRun] = state.scratch.slow;
+    RunScratch& scratch;
     int slowFrames = 0;
 };
 

@@ -1,6 +1,6 @@
 #include "DialogAnswerer.h"
 #include "ScopedLocale.h"
-#include "UiLanguage.h"
+#include "editor/UiLanguage.h"
 
 using namespace editortest;
 
@@ -74,13 +74,13 @@ TEST (DialogTexts, BothDialogsSpeakTheUsersLanguage)
         SCOPED_TRACE (row.lang);
         const ScopedLocale locale (row.lang);
         const auto faceBefore = defaultSansSerifFace();
-        VantorelAudioProcessor processor;
+        OfflineProcessor processor;
         WindowedEditor editor (processor);
         editor->setUpdateAvailable (true);
         editor->timerCallback();
 
         DialogAnswerer answerer ({2, 1});
-        Mouse (*editor).click (centreOf (editor->getLogoButton()));
+        Mouse (*editor).click (centreOf (logoButtonOf (*editor)));
         ASSERT_EQ (answerer.seen.size(), 2u);
 
         const auto& offer = answerer.seen[0];
@@ -118,12 +118,12 @@ TEST (DialogTexts, BothDialogsSpeakTheUsersLanguage)
 TEST (DialogTexts, ChangedSystemLanguageShowsAtTheNextClick)
 {
     const ScopedLocale english ("en_US.UTF-8");
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     WindowedEditor editor (processor);
 
     const ScopedLocale japanese ("ja_JP.UTF-8");
     DialogAnswerer answerer ({1});
-    Mouse (*editor).click (centreOf (editor->getLogoButton()));
+    Mouse (*editor).click (centreOf (logoButtonOf (*editor)));
     ASSERT_EQ (answerer.seen.size(), 1u);
     EXPECT_EQ (answerer.seen[0].title, utf8 ("Vantorelについて"));
 }

@@ -32,7 +32,7 @@ protected:
         return control.getBounds().getTopLeft().toFloat() + local;
     }
 
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     WindowedEditor editor{processor};
     HostLog host{processor};
 };
@@ -51,16 +51,16 @@ TEST_F (EditorBinding, AutomationReachesItsControlAtTheNextTickWithoutEcho)
     };
     auto& e = *editor;
     const Row rows[] = {
-        {"enable 0.499 is off", processor.enableParam, 0.499f, [&] { return e.getEnableButton().getToggleState() ? 1.0 : 0.0; }, 0.0, {}},
-        {"enable 0.5 is on", processor.enableParam, 0.5f, [&] { return e.getEnableButton().getToggleState() ? 1.0 : 0.0; }, 1.0, {}},
-        {"input 0", processor.inputParam, 0.0f, [&] { return e.getKnob (0).getValue(); }, 0.0, std::pair (0, -20.0)},
-        {"input 0.5", processor.inputParam, 0.5f, [&] { return e.getKnob (0).getValue(); }, 0.5, std::pair (0, 0.0)},
-        {"shape 0.64", processor.shapeParam, 0.64f, [&] { return e.getKnob (1).getValue(); }, 0.64, std::pair (1, 64.0)},
-        {"attack 0", processor.attackParam, 0.0f, [&] { return e.getKnob (2).getValue(); }, 0.0, std::pair (2, 0.1)},
-        {"release 1", processor.releaseParam, 1.0f, [&] { return e.getKnob (3).getValue(); }, 1.0, std::pair (3, 315.0)},
-        {"output 1", processor.outputParam, 1.0f, [&] { return e.getKnob (4).getValue(); }, 1.0, std::pair (4, 20.0)},
-        {"pin 5", *processor.pinParams[4], 0.3f, [&] { return e.getPinSlider (4).getValue(); }, 0.3, {}},
-        {"pin 10", *processor.pinParams[9], 1.0f, [&] { return e.getPinSlider (9).getValue(); }, 1.0, {}},
+        {"enable 0.499 is off", processor.enableParam, 0.499f, [&] { return enableButtonOf (e).getToggleState() ? 1.0 : 0.0; }, 0.0, {}},
+        {"enable 0.5 is on", processor.enableParam, 0.5f, [&] { return enableButtonOf (e).getToggleState() ? 1.0 : 0.0; }, 1.0, {}},
+        {"input 0", processor.inputParam, 0.0f, [&] { return knobOf (e, 0).getValue(); }, 0.0, std::pair (0, -20.0)},
+        {"input 0.5", processor.inputParam, 0.5f, [&] { return knobOf (e, 0).getValue(); }, 0.5, std::pair (0, 0.0)},
+        {"shape 0.64", processor.shapeParam, 0.64f, [&] { return knobOf (e, 1).getValue(); }, 0.64, std::pair (1, 64.0)},
+        {"attack 0", processor.attackParam, 0.0f, [&] { return knobOf (e, 2).getValue(); }, 0.0, std::pair (2, 0.1)},
+        {"release 1", processor.releaseParam, 1.0f, [&] { return knobOf (e, 3).getValue(); }, 1.0, std::pair (3, 315.0)},
+        {"output 1", processor.outputParam, 1.0f, [&] { return knobOf (e, 4).getValue(); }, 1.0, std::pair (4, 20.0)},
+        {"pin 5", *processor.pinParams[4], 0.3f, [&] { return pinSliderOf (e, 4).getValue(); }, 0.3, {}},
+        {"pin 10", *processor.pinParams[9], 1.0f, [&] { return pinSliderOf (e, 9).getValue(); }, 1.0, {}},
     };
 
     for (const auto& row : rows)
@@ -84,7 +84,7 @@ TEST_F (EditorBinding, OwnTimerPicksUpAutomation)
 {
     EXPECT_EQ (editor->getTimerInterval(), 50);
     automate (*processor.pinParams[4], 0.7f);
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (editor->getPinSlider (4).getValue() - 0.7) < 1e-6; }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (pinSliderOf (*editor, 4).getValue() - 0.7) < 1e-6; }));
     EXPECT_EQ (host.describe(), "");
 }
 
@@ -104,7 +104,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
     auto& e = *editor;
     const Row rows[] = {
         {"input knob, 50 px up of 500",
-         [&]() -> juce::Slider& { return e.getKnob (0); },
+         [&]() -> juce::Slider& { return knobOf (e, 0); },
          processor.inputParam,
          1,
          0.5f,
@@ -112,7 +112,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
          {37, -13},
          0.6},
         {"release knob, 50 px up of 1000",
-         [&]() -> juce::Slider& { return e.getKnob (3); },
+         [&]() -> juce::Slider& { return knobOf (e, 3); },
          processor.releaseParam,
          4,
          0.1f,
@@ -120,7 +120,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
          {37, -13},
          0.15},
         {"attack knob, 25 right and 25 up",
-         [&]() -> juce::Slider& { return e.getKnob (2); },
+         [&]() -> juce::Slider& { return knobOf (e, 2); },
          processor.attackParam,
          3,
          0.0f,
@@ -128,7 +128,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
          {62, 12},
          0.1},
         {"knob cannot pass its end",
-         [&]() -> juce::Slider& { return e.getKnob (4); },
+         [&]() -> juce::Slider& { return knobOf (e, 4); },
          processor.outputParam,
          5,
          0.9f,
@@ -137,7 +137,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
          1.0},
         // A pin jumps to the mouse: slider area y 9..311 maps 1..0.
         {"pin 5 from mid-travel down a quarter",
-         [&]() -> juce::Slider& { return e.getPinSlider (4); },
+         [&]() -> juce::Slider& { return pinSliderOf (e, 4); },
          *processor.pinParams[4],
          pinIndex (4),
          0.9f,
@@ -149,7 +149,7 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.what);
-        VantorelAudioProcessor::writeParameter (row.param, row.initial);
+        writeParameter (row.param, row.initial);
         e.timerCallback();
         host.events.clear();
 
@@ -172,12 +172,12 @@ TEST_F (EditorBinding, MouseDragWritesOneGestureWithAChangePerStep)
 
 TEST_F (EditorBinding, DoubleClickOnAttackKnobResetsItInsideAGesture)
 {
-    VantorelAudioProcessor::writeParameter (processor.attackParam, 0.7f);
+    writeParameter (processor.attackParam, 0.7f);
     editor->timerCallback();
     host.events.clear();
 
     Mouse mouse (*editor);
-    const auto centre = centreOf (editor->getKnob (2));
+    const auto centre = centreOf (knobOf (*editor, 2));
     mouse.click (centre);
     mouse.click (centre);
 
@@ -192,12 +192,12 @@ TEST_F (EditorBinding, DoubleClickOnAttackKnobResetsItInsideAGesture)
 
 TEST_F (EditorBinding, AltClickOnAttackKnobResetsItInsideAGesture)
 {
-    VantorelAudioProcessor::writeParameter (processor.attackParam, 0.7f);
+    writeParameter (processor.attackParam, 0.7f);
     editor->timerCallback();
     host.events.clear();
 
     Mouse mouse (*editor);
-    mouse.click (centreOf (editor->getKnob (2)), juce::ModifierKeys::altModifier);
+    mouse.click (centreOf (knobOf (*editor, 2)), juce::ModifierKeys::altModifier);
 
     EXPECT_EQ (host.describe(), "b3 c3=0.150 e3");
     EXPECT_FLOAT_EQ (processor.attackParam.get(), 0.15f);
@@ -209,7 +209,7 @@ TEST_F (EditorBinding, EachWheelStepIsAGestureOfItsOwn)
     const float before = processor.pinParams[2]->get();
 
     Mouse mouse (*editor);
-    const auto centre = centreOf (editor->getPinSlider (2));
+    const auto centre = centreOf (pinSliderOf (*editor, 2));
     mouse.wheel (centre, 0.1f);
     mouse.wheel (centre, 0.1f);
 
@@ -248,11 +248,11 @@ TEST_F (EditorBinding, PowerSwitchWritesEnableOnlyWhenItChanges)
         host.events.clear();
 
         Mouse mouse (*editor);
-        mouse.click (centreOf (editor->getEnableButton()));
+        mouse.click (centreOf (enableButtonOf (*editor)));
 
         EXPECT_EQ (host.describe(), row.expectedHost);
         EXPECT_EQ (processor.enableParam.get(), row.expectedOn);
-        EXPECT_EQ (editor->getEnableButton().getToggleState(), row.expectedOn);
+        EXPECT_EQ (enableButtonOf (*editor).getToggleState(), row.expectedOn);
     }
 }
 
@@ -267,7 +267,7 @@ TEST_F (EditorBinding, ResetShowsItsOrangeFrameOnlyWhileHeldDown)
     };
 
     Mouse mouse (e);
-    const auto centre = centreOf (e.getResetButton());
+    const auto centre = centreOf (resetButtonOf (e));
     mouse.moveTo (centre);
     EXPECT_TRUE (shows (0)) << "hovering";
     mouse.press (centre);
@@ -281,7 +281,7 @@ TEST_F (EditorBinding, BadgeAppearsWhenAnUpdateIsKnownAndLooksTheSameWhenPressed
     auto& e = *editor;
     e.setUpdateAvailable (true);
     e.timerCallback();
-    ASSERT_TRUE (e.getNoticeButton().isVisible());
+    ASSERT_TRUE (noticeButtonOf (e).isVisible());
 
     // Badge at (482, 6): red disc of 24, white bar x 10..14 by y 4..14 and dot y 17..21.
     const auto colourAt = [&] (const juce::Image& shot, int x, int y) { return shot.getPixelAt (482 + x, 6 + y).getARGB(); };
@@ -292,45 +292,45 @@ TEST_F (EditorBinding, BadgeAppearsWhenAnUpdateIsKnownAndLooksTheSameWhenPressed
     EXPECT_EQ (colourAt (idle, 12, 19), 0xffffffffu);
 
     Mouse mouse (e);
-    mouse.press (centreOf (e.getNoticeButton()));
+    mouse.press (centreOf (noticeButtonOf (e)));
     const auto pressed = e.createComponentSnapshot (e.getLocalBounds());
     // Releasing completes the click, which offers the update and then shows the About box.
     DialogAnswerer answerer ({2, 1});
-    mouse.release (centreOf (e.getNoticeButton()));
+    mouse.release (centreOf (noticeButtonOf (e)));
     EXPECT_EQ (answerer.seen.size(), 2u);
     EXPECT_EQ (countChangedPixels (idle.getClippedImage ({482, 6, 24, 24}), pressed.getClippedImage ({482, 6, 24, 24})), 0);
 }
 
 TEST (EditorBindingHidden, HiddenEditorFollowsValuesButNeitherRecomposesNorShowsTheBadge)
 {
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
     ASSERT_FALSE (editor->isShowing());
     const auto composed = editor->getBackgroundImage().createCopy();
 
-    VantorelAudioProcessor::writeParameter (processor.inputParam, 0.0f);
-    VantorelAudioProcessor::writeParameter (*processor.pinParams[4], 0.9f);
+    writeParameter (processor.inputParam, 0.0f);
+    writeParameter (*processor.pinParams[4], 0.9f);
     editor->setUpdateAvailable (true);
     editor->timerCallback();
     pump (4 * VantorelAudioProcessorEditor::timerPeriodMs);
 
-    EXPECT_DOUBLE_EQ (editor->getKnob (0).getValue(), 0.0);
-    EXPECT_DOUBLE_EQ (editor->getPinSlider (4).getValue(), 0.9);
+    EXPECT_DOUBLE_EQ (knobOf (*editor, 0).getValue(), 0.0);
+    EXPECT_DOUBLE_EQ (pinSliderOf (*editor, 4).getValue(), 0.9);
     EXPECT_EQ (countChangedPixels (editor->getBackgroundImage(), composed), 0);
-    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+    EXPECT_FALSE (noticeButtonOf (*editor).isVisible());
 
     // Shown, it catches up by itself: the input readout now reads -20.0 and the badge is up.
     editor->addToDesktop (0);
     editor->setVisible (true);
-    EXPECT_TRUE (pumpUntil ([&] { return editor->getNoticeButton().isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return noticeButtonOf (*editor).isVisible(); }));
     EXPECT_TRUE (pumpUntil ([&] { return countChangedPixels (editor->getBackgroundImage(), composed) > 0; }));
     closeEditor (processor, editor);
 }
 
 TEST (EditorBindingForeign, SlidersNotBoundToAFloatParameterChangeNothing)
 {
-    VantorelAudioProcessor processor;
-    VantorelAudioProcessorEditor editor (processor);
+    OfflineProcessor processor;
+    VantorelAudioProcessorEditor editor (processor.editorContext());
     HostLog host (processor);
 
     struct Row
@@ -361,7 +361,7 @@ TEST (EditorBindingForeign, SlidersNotBoundToAFloatParameterChangeNothing)
 namespace
 {
 /** A processor that offers one boolean parameter the editor has no control for. */
-struct ProcessorWithStraySwitch : VantorelAudioProcessor
+struct ProcessorWithStraySwitch : OfflineProcessor
 {
     ProcessorWithStraySwitch() { addParameter (new juce::AudioParameterBool (juce::ParameterID{"dbMute", 1}, "Mute", false)); }
 };
@@ -392,7 +392,7 @@ TEST (EditorParamError, UnknownSwitchRaisesAWarningAndTheEditorStillOpens)
 {
     ProcessorWithStraySwitch processor;
     AlertAnswerer answerer;
-    VantorelAudioProcessorEditor editor (processor);
+    VantorelAudioProcessorEditor editor (processor.editorContext());
 
     EXPECT_EQ (answerer.title, "ParamError");
     EXPECT_EQ (answerer.description, "ParamError. paramID : dbMute");
@@ -400,6 +400,6 @@ TEST (EditorParamError, UnknownSwitchRaisesAWarningAndTheEditorStillOpens)
     EXPECT_EQ (answerer.buttons, 1);
 
     EXPECT_EQ (editor.getNumChildComponents(), 19);
-    EXPECT_EQ (editor.getEnableButton().getName(), "Enable");
+    EXPECT_EQ (enableButtonOf (editor).getName(), "Enable");
     EXPECT_TRUE (editor.isTimerRunning());
 }

@@ -48,7 +48,7 @@ class EditorCommands : public ::testing::Test
 {
 protected:
     ScopedLocale english{"en_US.UTF-8"};
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     WindowedEditor editor{processor};
     HostLog host{processor};
 };
@@ -61,10 +61,10 @@ TEST_F (EditorCommands, ResetLaysThePinsOnTheLineWithoutAGestureAndTouchesNothin
     const std::array<VantorelFloatParameter*, 5> knobParams{&processor.inputParam, &processor.shapeParam, &processor.attackParam,
                                                             &processor.releaseParam, &processor.outputParam};
     for (size_t k = 0; k < knobParams.size(); ++k)
-        VantorelAudioProcessor::writeParameter (*knobParams[k], knobs[k]);
-    VantorelAudioProcessor::writeParameter (processor.enableParam, 0.0f);
+        writeParameter (*knobParams[k], knobs[k]);
+    writeParameter (processor.enableParam, 0.0f);
     for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
-        VantorelAudioProcessor::writeParameter (*processor.pinParams[(size_t) i], 0.95f - 0.09f * (float) i);
+        writeParameter (*processor.pinParams[(size_t) i], 0.95f - 0.09f * (float) i);
     editor->timerCallback();
     const auto program = processor.getCurrentProgram();
     const auto before = parameterValues (processor);
@@ -74,7 +74,7 @@ TEST_F (EditorCommands, ResetLaysThePinsOnTheLineWithoutAGestureAndTouchesNothin
     {
         SCOPED_TRACE (press);
         host.events.clear();
-        Mouse (*editor).click (centreOf (editor->getResetButton()));
+        Mouse (*editor).click (centreOf (resetButtonOf (*editor)));
 
         EXPECT_EQ (host.describe(), "c6=0.000 c7=0.111 c8=0.222 c9=0.333 c10=0.444 c11=0.555 c12=0.666 c13=0.777 c14=0.888 c15=0.999");
         for (int i = 0; i < 6; ++i)
@@ -92,13 +92,13 @@ TEST_F (EditorCommands, ResetLaysThePinsOnTheLineWithoutAGestureAndTouchesNothin
     }
 
     // The sliders follow at the next tick.
-    EXPECT_TRUE (pumpUntil ([&] { return std::abs (editor->getPinSlider (9).getValue() - 0.999) < 1e-6; }));
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (pinSliderOf (*editor, 9).getValue() - 0.999) < 1e-6; }));
 }
 
 TEST_F (EditorCommands, LogoAndBadgeLeadThroughTheUpdateOfferToTheAboutBox)
 {
     const FakeBrowser browser;
-    const auto homePage = UpdateCheck::homePageUrl().toString (true);
+    const auto homePage = UpdateCheck::homePageUrl (offlineServer()).toString (true);
     const juce::String update = "New Vantorel is released";
     const juce::String about = "About Vantorel";
 
@@ -126,7 +126,7 @@ TEST_F (EditorCommands, LogoAndBadgeLeadThroughTheUpdateOfferToTheAboutBox)
         SCOPED_TRACE (row.what);
         editor->setUpdateAvailable (row.updateKnown);
         editor->timerCallback();
-        auto& button = row.badge ? editor->getNoticeButton() : editor->getLogoButton();
+        auto& button = row.badge ? noticeButtonOf (*editor) : logoButtonOf (*editor);
         ASSERT_TRUE (button.isVisible());
 
         DialogAnswerer answerer (row.answers);
@@ -155,7 +155,7 @@ TEST_F (EditorCommands, LogoAndBadgeLeadThroughTheUpdateOfferToTheAboutBox)
 
         // The offer stays: the badge is still up and the next click asks again.
         pump (2 * VantorelAudioProcessorEditor::timerPeriodMs);
-        EXPECT_EQ (editor->getNoticeButton().isVisible(), row.updateKnown);
+        EXPECT_EQ (noticeButtonOf (*editor).isVisible(), row.updateKnown);
     }
     EXPECT_EQ (host.describe(), "");
 }

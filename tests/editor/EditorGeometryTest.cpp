@@ -7,8 +7,8 @@ namespace
 class EditorGeometry : public ::testing::Test
 {
 protected:
-    VantorelAudioProcessor processor;
-    VantorelAudioProcessorEditor editor{processor};
+    OfflineProcessor processor;
+    VantorelAudioProcessorEditor editor{processor.editorContext()};
 };
 
 struct Placement
@@ -21,19 +21,19 @@ struct Placement
 std::vector<Placement> placements()
 {
     std::vector<Placement> rows{
-        {"enableButton", [] (auto& e) -> juce::Component& { return e.getEnableButton(); }, {13, 11, 44, 44}},
-        {"logoButton", [] (auto& e) -> juce::Component& { return e.getLogoButton(); }, {212, 11, 289, 50}},
-        {"resetButton", [] (auto& e) -> juce::Component& { return e.getResetButton(); }, {214, 89, 86, 32}},
-        {"noticeButton", [] (auto& e) -> juce::Component& { return e.getNoticeButton(); }, {482, 6, 24, 24}},
-        {"inputKnob", [] (auto& e) -> juce::Component& { return e.getKnob (0); }, {23, 473, 74, 74}},
-        {"shapeKnob", [] (auto& e) -> juce::Component& { return e.getKnob (1); }, {121, 473, 74, 74}},
-        {"attackKnob", [] (auto& e) -> juce::Component& { return e.getKnob (2); }, {219, 473, 74, 74}},
-        {"releaseKnob", [] (auto& e) -> juce::Component& { return e.getKnob (3); }, {317, 473, 74, 74}},
-        {"outputKnob", [] (auto& e) -> juce::Component& { return e.getKnob (4); }, {415, 473, 74, 74}},
+        {"enableButton", [] (auto& e) -> juce::Component& { return enableButtonOf (e); }, {13, 11, 44, 44}},
+        {"logoButton", [] (auto& e) -> juce::Component& { return logoButtonOf (e); }, {212, 11, 289, 50}},
+        {"resetButton", [] (auto& e) -> juce::Component& { return resetButtonOf (e); }, {214, 89, 86, 32}},
+        {"noticeButton", [] (auto& e) -> juce::Component& { return noticeButtonOf (e); }, {482, 6, 24, 24}},
+        {"inputKnob", [] (auto& e) -> juce::Component& { return knobOf (e, 0); }, {23, 473, 74, 74}},
+        {"shapeKnob", [] (auto& e) -> juce::Component& { return knobOf (e, 1); }, {121, 473, 74, 74}},
+        {"attackKnob", [] (auto& e) -> juce::Component& { return knobOf (e, 2); }, {219, 473, 74, 74}},
+        {"releaseKnob", [] (auto& e) -> juce::Component& { return knobOf (e, 3); }, {317, 473, 74, 74}},
+        {"outputKnob", [] (auto& e) -> juce::Component& { return knobOf (e, 4); }, {415, 473, 74, 74}},
     };
     const int pinX[] = {72, 110, 148, 186, 224, 262, 300, 338, 376, 414};
     for (int i = 0; i < 10; ++i)
-        rows.push_back ({"pinSlider", [i] (auto& e) -> juce::Component& { return e.getPinSlider (i); }, {pinX[i], 135, 28, 320}});
+        rows.push_back ({"pinSlider", [i] (auto& e) -> juce::Component& { return pinSliderOf (e, i); }, {pinX[i], 135, 28, 320}});
     return rows;
 }
 } // namespace
@@ -73,7 +73,7 @@ TEST_F (EditorGeometry, KnobsResetAndDragAsTheirParameterNeeds)
     for (int k = 0; k < 5; ++k)
     {
         const auto& row = rows[k];
-        const auto& knob = editor.getKnob (k);
+        const auto& knob = knobOf (editor, k);
         SCOPED_TRACE (row.param.paramID);
         EXPECT_EQ (knob.getName(), row.param.name);
         EXPECT_EQ (knob.getSliderStyle(), juce::Slider::RotaryHorizontalVerticalDrag);
@@ -89,9 +89,9 @@ TEST_F (EditorGeometry, AllFifteenSlidersShareTheParameterRange)
 {
     std::vector<juce::Slider*> sliders;
     for (int k = 0; k < 5; ++k)
-        sliders.push_back (&editor.getKnob (k));
+        sliders.push_back (&knobOf (editor, k));
     for (int i = 0; i < 10; ++i)
-        sliders.push_back (&editor.getPinSlider (i));
+        sliders.push_back (&pinSliderOf (editor, i));
 
     for (auto* slider : sliders)
     {
@@ -106,7 +106,7 @@ TEST_F (EditorGeometry, PinSlidersAreNamedAfterTheirPinAndFollowTheMouse)
 {
     for (int i = 0; i < 10; ++i)
     {
-        const auto& pin = editor.getPinSlider (i);
+        const auto& pin = pinSliderOf (editor, i);
         EXPECT_EQ (pin.getName(), processor.pinParams[(size_t) i]->name);
         EXPECT_EQ (pin.getSliderStyle(), juce::Slider::LinearVertical);
         EXPECT_EQ (pin.getTextBoxPosition(), juce::Slider::NoTextBox);
@@ -116,19 +116,19 @@ TEST_F (EditorGeometry, PinSlidersAreNamedAfterTheirPinAndFollowTheMouse)
 
 TEST_F (EditorGeometry, ButtonsStartAsTheBackgroundShowsThem)
 {
-    EXPECT_EQ (editor.getEnableButton().getName(), "Enable");
-    EXPECT_TRUE (editor.getEnableButton().getButtonText().isEmpty());
-    EXPECT_TRUE (editor.getEnableButton().getToggleState());
-    EXPECT_TRUE (editor.getLogoButton().getToggleState());
-    EXPECT_FALSE (editor.getNoticeButton().isVisible());
+    EXPECT_EQ (enableButtonOf (editor).getName(), "Enable");
+    EXPECT_TRUE (enableButtonOf (editor).getButtonText().isEmpty());
+    EXPECT_TRUE (enableButtonOf (editor).getToggleState());
+    EXPECT_TRUE (logoButtonOf (editor).getToggleState());
+    EXPECT_FALSE (noticeButtonOf (editor).isVisible());
 
     // The click handler tells these three apart from the switch by their empty names.
-    EXPECT_TRUE (editor.getLogoButton().getName().isEmpty());
-    EXPECT_TRUE (editor.getNoticeButton().getName().isEmpty());
-    EXPECT_TRUE (editor.getResetButton().getName().isEmpty());
+    EXPECT_TRUE (logoButtonOf (editor).getName().isEmpty());
+    EXPECT_TRUE (noticeButtonOf (editor).getName().isEmpty());
+    EXPECT_TRUE (resetButtonOf (editor).getName().isEmpty());
 
-    EXPECT_TRUE (editor.getEnableButton().getMouseCursor() == juce::MouseCursor::PointingHandCursor);
-    EXPECT_TRUE (editor.getLogoButton().getMouseCursor() == juce::MouseCursor::PointingHandCursor);
-    EXPECT_TRUE (editor.getNoticeButton().getMouseCursor() == juce::MouseCursor::PointingHandCursor);
-    EXPECT_TRUE (editor.getResetButton().getMouseCursor() == juce::MouseCursor::NormalCursor);
+    EXPECT_TRUE (enableButtonOf (editor).getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    EXPECT_TRUE (logoButtonOf (editor).getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    EXPECT_TRUE (noticeButtonOf (editor).getMouseCursor() == juce::MouseCursor::PointingHandCursor);
+    EXPECT_TRUE (resetButtonOf (editor).getMouseCursor() == juce::MouseCursor::NormalCursor);
 }

@@ -29,7 +29,7 @@ public:
         processor.releaseResources();
     }
 
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     std::atomic<int> blocksProcessed{0};
 
 private:
@@ -147,14 +147,14 @@ TEST (EditorLifecycle, HostClosesTheEditorWhileTheUpdateOfferWaits)
     for (const int answer : {2, DialogAnswerer::escape})
     {
         SCOPED_TRACE (answer);
-        VantorelAudioProcessor processor;
+        OfflineProcessor processor;
         WindowedEditor window (processor);
         window->setUpdateAvailable (true);
         window->timerCallback();
-        ASSERT_TRUE (window->getNoticeButton().isVisible());
+        ASSERT_TRUE (noticeButtonOf (*window).isVisible());
 
         CloseWhileDialogIsUp host (processor, window.editor, answer);
-        Mouse (*window).click (centreOf (window->getNoticeButton()));
+        Mouse (*window).click (centreOf (noticeButtonOf (*window)));
 
         EXPECT_EQ (window.editor, nullptr) << "the host closed the editor during the dialog";
         ASSERT_NE (host.answerer, nullptr);

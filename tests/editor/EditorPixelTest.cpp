@@ -75,14 +75,14 @@ protected:
         return changed;
     }
 
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     const juce::Image background = backgroundPicture();
 };
 } // namespace
 
 TEST_F (EditorPixels, SnapshotIsTheWholeOpaqueWindow)
 {
-    const auto shot = renderEditorSnapshot (processor);
+    const auto shot = renderEditorSnapshot (processor.editorContext());
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (0, 0, 512, 640));
     for (const auto& p : {juce::Point<int> (0, 0), juce::Point<int> (511, 639), juce::Point<int> (300, 300)})
         EXPECT_EQ (rawPixel (shot, p.x, p.y).getAlpha(), 255) << p.toString();
@@ -99,11 +99,11 @@ TEST_F (EditorPixels, PinThumbFollowsValueOverTheGrid)
     {
         SCOPED_TRACE (row.value);
         setAllPins (processor, row.value);
-        const auto shot = renderEditorSnapshot (processor);
+        const auto shot = renderEditorSnapshot (processor.editorContext());
 
         for (int i = 0; i < 10; ++i)
         {
-            const int frame = processor.isPinActive (i) ? 1 : 0;
+            const int frame = processor.pinLights().isLit (i) ? 1 : 0;
             EXPECT_EQ (pinMismatches (shot, i, row.thumbTop, frame), 0) << "pin " << i;
             EXPECT_GT (pinMismatches (shot, i, row.thumbTop - 1, frame), 0) << "pin " << i;
             EXPECT_GT (pinMismatches (shot, i, row.thumbTop + 1, frame), 0) << "pin " << i;
@@ -125,11 +125,11 @@ TEST_F (EditorPixels, PinsLightWhereTheEngineReportsTheirBandActive)
 
         std::array<bool, 10> flags{};
         for (int i = 0; i < 10; ++i)
-            flags[(size_t) i] = processor.isPinActive (i);
+            flags[(size_t) i] = processor.pinLights().isLit (i);
         EXPECT_NE (flags, previous) << "the audio did not change any pin's state";
         previous = flags;
 
-        const auto shot = renderEditorSnapshot (processor);
+        const auto shot = renderEditorSnapshot (processor.editorContext());
         for (int i = 0; i < 10; ++i)
         {
             const int frame = flags[(size_t) i] ? 1 : 0;
@@ -152,7 +152,7 @@ TEST_F (EditorPixels, KnobRimStepsOneFramePerThousandthOfItsRange)
     {
         SCOPED_TRACE (row.value);
         setAllKnobs (processor, row.value);
-        const auto shot = renderEditorSnapshot (processor);
+        const auto shot = renderEditorSnapshot (processor.editorContext());
 
         for (int k = 0; k < 5; ++k)
         {
@@ -190,8 +190,8 @@ TEST_F (EditorPixels, ReadoutsEndAtTheRightOfTheirFieldWithAHalfCellPoint)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.text);
-        VantorelAudioProcessor::writeParameter (row.param, row.value);
-        const auto shot = renderEditorSnapshot (processor);
+        writeParameter (row.param, row.value);
+        const auto shot = renderEditorSnapshot (processor.editorContext());
 
         const std::string text = row.text;
         ASSERT_EQ (text.size(), row.glyphOffsets.size());
@@ -214,7 +214,7 @@ TEST_F (EditorPixels, PowerSwitchShowsTheEnableStateFromHalfUp)
     {
         SCOPED_TRACE (row.enable);
         setRaw (processor.enableParam, row.enable);
-        const auto shot = renderEditorSnapshot (processor);
+        const auto shot = renderEditorSnapshot (processor.editorContext());
         EXPECT_EQ (powerMismatches (shot, row.frame), 0);
         EXPECT_GT (powerMismatches (shot, 1 - row.frame), 0);
     }
@@ -222,7 +222,7 @@ TEST_F (EditorPixels, PowerSwitchShowsTheEnableStateFromHalfUp)
 
 TEST_F (EditorPixels, NothingButTheControlsReadoutsPowerAndLogoCoversThePanel)
 {
-    const auto shot = renderEditorSnapshot (processor);
+    const auto shot = renderEditorSnapshot (processor.editorContext());
 
     const auto logo = logoPicture();
     EXPECT_EQ (countMismatches (shot, 212, 11, logo, logo.getBounds(), background), 0);
@@ -262,12 +262,12 @@ int differingPixels (const juce::Image& a, const juce::Image& b)
 // locale-bound "5,2" would be drawn as "502": the readouts must not change at all.
 TEST (EditorReadouts, DrawTheSameUnderACommaLocale)
 {
-    VantorelAudioProcessor processor;
-    const auto reference = renderEditorSnapshot (processor);
+    OfflineProcessor processor;
+    const auto reference = renderEditorSnapshot (processor.editorContext());
 
-    VantorelAudioProcessor other;
-    VantorelAudioProcessor::writeParameter (other.outputParam, 0.5f);
-    ASSERT_GT (differingPixels (renderEditorSnapshot (other), reference), 0)
+    OfflineProcessor other;
+    writeParameter (other.outputParam, 0.5f);
+    ASSERT_GT (differingPixels (renderEditorSnapshot (other.editorContext()), reference), 0)
         << "the snapshot must show the readouts, or the comparison below proves nothing";
 
     const std::string previous = std::setlocale (LC_ALL, nullptr);
@@ -279,7 +279,7 @@ TEST (EditorReadouts, DrawTheSameUnderACommaLocale)
         std::snprintf (probe.data(), probe.size(), "%.1f", 5.2);
         EXPECT_STREQ (probe.data(), "5,2") << "the C library must really write a comma here";
 
-        const auto drawn = renderEditorSnapshot (processor);
+        const auto drawn = renderEditorSnapshot (processor.editorContext());
         std::setlocale (LC_ALL, previous.c_str());
         EXPECT_EQ (differingPixels (drawn, reference), 0);
     }

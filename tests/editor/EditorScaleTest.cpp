@@ -114,13 +114,13 @@ protected:
         return mismatches2x (shot, x, displayTop, digits, frameOf2x (digits, glyph == '-' ? 10 : glyph - '0', 22));
     }
 
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
 };
 } // namespace
 
 TEST_F (EditorAtScaleTwo, SnapshotHasTwicePhysicalPixelsInEachDirectionAndIsOpaque)
 {
-    const auto shot = renderEditorSnapshot (processor, 2.0f);
+    const auto shot = renderEditorSnapshot (processor.editorContext(), 2.0f);
     ASSERT_EQ (shot.getBounds(), juce::Rectangle<int> (0, 0, 1024, 1280));
     for (const auto& p : {juce::Point<int> (0, 0), juce::Point<int> (1023, 1279), juce::Point<int> (600, 600)})
         EXPECT_EQ (rawPixel (shot, p.x, p.y).getAlpha(), 255) << p.toString();
@@ -146,11 +146,11 @@ TEST_F (EditorAtScaleTwo, ThumbsKnobsPowerResetAndLogoAreTheTwiceSizePicturesPix
         setAllPins (processor, row.pins);
         setAllKnobs (processor, row.knobs);
         static_cast<juce::AudioProcessorParameter&> (processor.enableParam).setValue (row.enable);
-        const auto shot = renderEditorSnapshot (processor, 2.0f);
+        const auto shot = renderEditorSnapshot (processor.editorContext(), 2.0f);
 
         for (int i = 0; i < 10; ++i)
         {
-            const int frame = processor.isPinActive (i) ? 1 : 0;
+            const int frame = processor.pinLights().isLit (i) ? 1 : 0;
             EXPECT_EQ (mismatches2x (shot, pinLeft (i), pinTop + row.thumbTop, pin, frameOf2x (pin, frame, 37)), 0) << "pin " << i;
             EXPECT_GT (mismatches2x (shot, pinLeft (i), pinTop + row.thumbTop + 1, pin, frameOf2x (pin, frame, 37)), 0) << "pin " << i;
             EXPECT_GT (mismatches2x (shot, pinLeft (i), pinTop + row.thumbTop, pin, frameOf2x (pin, 1 - frame, 37)), 0) << "pin " << i;
@@ -186,8 +186,8 @@ TEST_F (EditorAtScaleTwo, ReadoutsUseTheTwiceSizeGlyphsAtTheirWindowPositions)
     for (const auto& row : rows)
     {
         SCOPED_TRACE (row.text);
-        VantorelAudioProcessor::writeParameter (row.param, row.value);
-        const auto shot = renderEditorSnapshot (processor, 2.0f);
+        writeParameter (row.param, row.value);
+        const auto shot = renderEditorSnapshot (processor.editorContext(), 2.0f);
 
         const std::string text = row.text;
         ASSERT_EQ (text.size(), row.glyphOffsets.size());
@@ -206,14 +206,14 @@ TEST_F (EditorAtScaleTwo, ReducedToWindowPixelsEachRegionIsCloseToTheScaleOneWin
 {
     // Lit and unlit pins, all four knob frames, on and off states among the readouts.
     for (int i = 0; i < 10; ++i)
-        VantorelAudioProcessor::writeParameter (*processor.pinParams[(size_t) i], 0.1f * (float) i);
+        writeParameter (*processor.pinParams[(size_t) i], 0.1f * (float) i);
     const std::array<VantorelFloatParameter*, 5> knobs{&processor.inputParam, &processor.shapeParam, &processor.attackParam,
                                                        &processor.releaseParam, &processor.outputParam};
     for (int k = 0; k < 5; ++k)
-        VantorelAudioProcessor::writeParameter (*knobs[(size_t) k], 0.201f + 0.001f * (float) k);
+        writeParameter (*knobs[(size_t) k], 0.201f + 0.001f * (float) k);
 
-    const auto one = renderEditorSnapshot (processor, 1.0f);
-    const auto two = reducedToWindowPixels (renderEditorSnapshot (processor, 2.0f));
+    const auto one = renderEditorSnapshot (processor.editorContext(), 1.0f);
+    const auto two = reducedToWindowPixels (renderEditorSnapshot (processor.editorContext(), 2.0f));
 
     struct Region
     {
@@ -239,7 +239,7 @@ TEST_F (EditorAtScaleTwo, ReducedToWindowPixelsEachRegionIsCloseToTheScaleOneWin
 TEST_F (EditorAtScaleTwo, BadgeIsDrawnAtThePhysicalResolutionAndMatchesScaleOneWhenReduced)
 {
     std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
-    editor->getNoticeButton().setVisible (true);
+    noticeButtonOf (*editor).setVisible (true);
 
     const auto one = editor->createComponentSnapshot (editor->getLocalBounds(), true, 1.0f);
     const auto twoShot = editor->createComponentSnapshot (editor->getLocalBounds(), true, 2.0f);
@@ -269,18 +269,18 @@ TEST_F (EditorAtScaleTwo, TwiceSizePicturesAreDecodedOnlyOnceAScaleAboveOneIsUse
     { return juce::ImageCache::getFromHashCode ((juce::int64) (juce::pointer_sized_int) data).isValid(); };
 
     juce::ImageCache::releaseUnusedImages();
-    renderEditorSnapshot (processor, 1.0f);
+    renderEditorSnapshot (processor.editorContext(), 1.0f);
     for (const auto& [name, data] : pictures)
         EXPECT_FALSE (decoded (data)) << name << " at scale 1";
 
-    renderEditorSnapshot (processor, 2.0f);
+    renderEditorSnapshot (processor.editorContext(), 2.0f);
     for (const auto& [name, data] : pictures)
         EXPECT_TRUE (decoded (data)) << name << " at scale 2";
 }
 
 TEST (EditorHostScale, ScaleFromTheHostIsCheckedBeforeItReachesTheWindow)
 {
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
 
     struct Row
@@ -307,7 +307,7 @@ TEST (EditorHostScale, ScaleFromTheHostIsCheckedBeforeItReachesTheWindow)
         EXPECT_EQ (editor->getTransform(), juce::AffineTransform::scale (row.applied));
         // The layout stays in window pixels whatever the scale.
         EXPECT_EQ (editor->getLocalBounds(), juce::Rectangle<int> (0, 0, 512, 640));
-        EXPECT_EQ (editor->getKnob (0).getBounds(), juce::Rectangle<int> (23, 473, 74, 74));
+        EXPECT_EQ (knobOf (*editor, 0).getBounds(), juce::Rectangle<int> (23, 473, 74, 74));
     }
     closeEditor (processor, editor);
 }
@@ -399,7 +399,7 @@ std::string sourceName (const ::testing::TestParamInfo<ScaleSource>& info)
 /** Every parameter's value after a sequence of gestures in a window of the given scale. */
 std::vector<float> valuesAfterGestures (ScaleSource source)
 {
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     ScaledWindow window (processor, source);
     auto& e = *window.editor;
 
@@ -407,22 +407,22 @@ std::vector<float> valuesAfterGestures (ScaleSource source)
     { return c.getBounds().getTopLeft().toFloat() + juce::Point<float> (x, y); };
 
     // A knob dragged up by 40 window pixels, one down by 25 along its left edge.
-    window.press (at (e.getKnob (0), 37, 37));
-    window.moveTo (at (e.getKnob (0), 37, 17));
-    window.moveTo (at (e.getKnob (0), 37, -3));
-    window.release (at (e.getKnob (0), 37, -3));
-    window.press (at (e.getKnob (3), 1, 40));
-    window.moveTo (at (e.getKnob (3), 1, 65));
-    window.release (at (e.getKnob (3), 1, 65));
+    window.press (at (knobOf (e, 0), 37, 37));
+    window.moveTo (at (knobOf (e, 0), 37, 17));
+    window.moveTo (at (knobOf (e, 0), 37, -3));
+    window.release (at (knobOf (e, 0), 37, -3));
+    window.press (at (knobOf (e, 3), 1, 40));
+    window.moveTo (at (knobOf (e, 3), 1, 65));
+    window.release (at (knobOf (e, 3), 1, 65));
     // Pins clicked near their top and bottom ends and at an odd row.
-    window.click (at (e.getPinSlider (2), 14, 12));
-    window.click (at (e.getPinSlider (5), 27, 300));
-    window.click (at (e.getPinSlider (7), 1, 141));
+    window.click (at (pinSliderOf (e, 2), 14, 12));
+    window.click (at (pinSliderOf (e, 5), 27, 300));
+    window.click (at (pinSliderOf (e, 7), 1, 141));
     // Just outside a pin and a knob: nothing.
-    window.click (at (e.getPinSlider (8), -1, 100));
-    window.click (at (e.getKnob (4), 74, 37));
+    window.click (at (pinSliderOf (e, 8), -1, 100));
+    window.click (at (knobOf (e, 4), 74, 37));
     // The power switch at its last pixel.
-    window.click (at (e.getEnableButton(), 43, 43));
+    window.click (at (enableButtonOf (e), 43, 43));
     pump (10);
 
     std::vector<float> values;
@@ -434,7 +434,7 @@ std::vector<float> valuesAfterGestures (ScaleSource source)
 
 TEST_P (EditorInScaledWindow, WindowHasPhysicalPixelsForItsScaleAndComposesItsPanelAtThem)
 {
-    VantorelAudioProcessor processor;
+    OfflineProcessor processor;
     ScaledWindow window (processor, GetParam());
     const int scale = GetParam() == ScaleSource::none ? 1 : 2;
 
@@ -454,7 +454,7 @@ TEST (EditorScaledGestures, GesturesInWindowPixelsChangeTheSameParametersAtEvery
     const auto reference = valuesAfterGestures (ScaleSource::none);
 
     // The gestures did move things, so equal values are not just equal defaults.
-    VantorelAudioProcessor fresh;
+    OfflineProcessor fresh;
     int changed = 0;
     for (size_t i = 0; i < reference.size(); ++i)
         changed += reference[i] != fresh.getParameters()[(int) i]->getValue() ? 1 : 0;

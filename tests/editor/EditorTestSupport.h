@@ -1,11 +1,13 @@
 #pragma once
 
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <BinaryData.h>
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -221,20 +223,56 @@ struct WindowedEditor
     std::unique_ptr<VantorelAudioProcessorEditor> editor;
 };
 
+/** A processor whose editors ask the loopback about updates: port 1 refuses at once, so no test
+    ever reaches the internet. Tests that want answers run a server of their own. */
+inline UpdateServer offlineServer() { return UpdateServer{"http://127.0.0.1:1"}; }
+
+struct OfflineProcessor : VantorelAudioProcessor
+{
+    OfflineProcessor() : VantorelAudioProcessor (offlineServer()) {}
+};
+
+/** The editor's control with component ID `id`, as the type the test expects. */
+template <typename Control = juce::Component>
+Control& controlOf (const juce::Component& editor, const juce::String& id)
+{
+    if (auto* control = dynamic_cast<Control*> (editor.findChildWithID (id)))
+        return *control;
+    throw std::runtime_error ("the editor has no control " + id.toStdString());
+}
+
+/** Knobs by number: input, shape, attack, release, output. */
+inline juce::Slider& knobOf (const juce::Component& editor, int index)
+{
+    static const char* const ids[] = {"dbInput", "dbShape", "dbAttack", "dbRelease", "dbOutput"};
+    return controlOf<juce::Slider> (editor, ids[index]);
+}
+
+/** Pin sliders by number, 0..9. */
+inline juce::Slider& pinSliderOf (const juce::Component& editor, int index)
+{
+    return controlOf<juce::Slider> (editor, "dbPin_" + juce::String (index + 1).paddedLeft ('0', 2));
+}
+
+inline juce::ToggleButton& enableButtonOf (const juce::Component& editor) { return controlOf<juce::ToggleButton> (editor, "dbEnable"); }
+inline juce::Button& logoButtonOf (const juce::Component& editor) { return controlOf<juce::Button> (editor, "logo"); }
+inline juce::Button& resetButtonOf (const juce::Component& editor) { return controlOf<juce::Button> (editor, "reset"); }
+inline juce::Button& noticeButtonOf (const juce::Component& editor) { return controlOf<juce::Button> (editor, "notice"); }
+
 inline juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }
 
 /** Writes every pin, or every knob, the way the program itself writes. */
 inline void setAllPins (VantorelAudioProcessor& processor, float value)
 {
     for (auto* pin : processor.pinParams)
-        VantorelAudioProcessor::writeParameter (*pin, value);
+        writeParameter (*pin, value);
 }
 
 inline void setAllKnobs (VantorelAudioProcessor& processor, float value)
 {
     for (auto* knob :
          {&processor.inputParam, &processor.shapeParam, &processor.attackParam, &processor.releaseParam, &processor.outputParam})
-        VantorelAudioProcessor::writeParameter (*knob, value);
+        writeParameter (*knob, value);
 }
 
 } // namespace editortest

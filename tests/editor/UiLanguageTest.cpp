@@ -1,5 +1,5 @@
-#include "UiLanguage.h"
-#include "PluginEditor.h"
+#include "editor/UiLanguage.h"
+#include "EditorTestSupport.h"
 #include "ScopedLocale.h"
 
 #include <gtest/gtest.h>
@@ -95,11 +95,11 @@ TEST (UiLanguage, TypefaceFallsBackToWhatTheSystemHas)
 TEST (UiLanguage, EditorSetsTheDefaultFaceOnceAndNeverRevertsIt)
 {
     const auto englishFace = defaultSansSerifFace();
-    VantorelAudioProcessor processor;
+    editortest::OfflineProcessor processor;
 
     {
         const ScopedLocale locale ("", "", "", "en_US.UTF-8");
-        VantorelAudioProcessorEditor editor (processor);
+        VantorelAudioProcessorEditor editor (processor.editorContext());
         EXPECT_EQ (defaultSansSerifFace(), englishFace);
     }
 
@@ -110,17 +110,17 @@ TEST (UiLanguage, EditorSetsTheDefaultFaceOnceAndNeverRevertsIt)
 
     {
         const ScopedLocale locale ("", "", "", "ja_JP.UTF-8");
-        VantorelAudioProcessorEditor editor (processor);
+        VantorelAudioProcessorEditor editor (processor.editorContext());
         EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::japanese, installed));
     }
     {
         const ScopedLocale locale ("zh_TW", "", "", "");
-        VantorelAudioProcessorEditor editor (processor);
+        VantorelAudioProcessorEditor editor (processor.editorContext());
         EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
     }
     {
         const ScopedLocale locale ("", "", "", "en_US.UTF-8");
-        VantorelAudioProcessorEditor editor (processor);
+        VantorelAudioProcessorEditor editor (processor.editorContext());
         EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
     }
 }

@@ -1,6 +1,6 @@
 // libFuzzer target: any bytes at all handed to the state loader.
 
-#include "StateBlob.h"
+#include "plugin/StateBlob.h"
 
 #include <cstddef>
 #include <cstdint>

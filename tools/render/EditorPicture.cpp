@@ -1,9 +1,9 @@
 #include "EditorPicture.h"
 
 #include "OutputFiles.h"
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
 void writeEditorPicture (const juce::File& target, VantorelAudioProcessor& processor, int scale)
 {
-    writePng (target, renderEditorSnapshot (processor, (float) scale));
+    writePng (target, renderEditorSnapshot (processor.editorContext(), (float) scale));
 }

@@ -1,7 +1,7 @@
 #include "OfflineRender.h"
 
-#include "ProgramSet.h"
-#include "StateBlob.h"
+#include "plugin/ProgramSet.h"
+#include "plugin/StateBlob.h"
 
 namespace
 {
@@ -46,7 +46,7 @@ void applySettings (VantorelAudioProcessor& processor, const RenderOptions& opti
                     .toStdString());
         if (value < 0.0 || value > 1.0)
             throw UsageError (("value of " + id + " must be within 0..1, got " + juce::String (value)).toStdString());
-        VantorelAudioProcessor::writeParameter (*param, (float) value);
+        writeParameter (*param, (float) value);
     }
 }
 

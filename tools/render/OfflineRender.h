@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PluginProcessor.h"
 #include "RenderOptions.h"
+#include "plugin/PluginProcessor.h"
 
 #include <functional>
 

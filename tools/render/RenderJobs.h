@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PluginProcessor.h"
 #include "Progress.h"
 #include "RenderPlan.h"
+#include "plugin/PluginProcessor.h"
 
 /** Exit status of a run: 0 done, 1 an output could not be written, 2 a bad option or an input
     that could not be read. The worst one counts. */

@@ -1,4 +1,4 @@
-#include "StateBlob.h"
+#include "plugin/StateBlob.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "UiLanguage.h"
+#include "editor/UiLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

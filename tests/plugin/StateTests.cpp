@@ -1,6 +1,6 @@
 // The saved state: its bytes, round trips, and what damaged or foreign blobs do.
 
-#include "StateBlob.h"
+#include "plugin/StateBlob.h"
 #include "support/ProcessorFixture.h"
 
 #include <random>
@@ -37,7 +37,7 @@ struct StateFixture : testing::Test
         p.setCurrentProgram (selectedProgram);
         const auto params = p.floatParams();
         for (size_t i = 0; i < params.size(); ++i)
-            VantorelAudioProcessor::writeParameter (*params[i], 0.301f + 0.037f * (float) i);
+            writeParameter (*params[i], 0.301f + 0.037f * (float) i);
         p.addListener (&listener);
     }
     void TearDown() override { p.removeListener (&listener); }
@@ -203,7 +203,9 @@ TEST_P (DamagedBlobs, ChangeExactlyWhatTheyShould)
     else
         EXPECT_EQ (f.listener.totalChanges(), 0) << c.name;
     EXPECT_EQ (f.p.getCurrentProgram(), StateFixture::selectedProgram) << "a blob never changes the program number";
-    EXPECT_EQ (f.p.getLastSelectedProgram(), StateFixture::selectedProgram);
+    f.listener.reset();
+    f.p.setCurrentProgram (StateFixture::selectedProgram);
+    EXPECT_EQ (f.listener.totalChanges(), 0) << "choosing the program last chosen again writes nothing";
 }
 
 INSTANTIATE_TEST_SUITE_P (State, DamagedBlobs, testing::ValuesIn (blobCases()),

@@ -1,4 +1,4 @@
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <cmath>
 
@@ -69,4 +69,13 @@ float VantorelBoolParameter::getValueForText (const juce::String& text) const
         if (lower == TRANS (off).toLowerCase())
             return 0.0f;
     return text.getIntValue() != 0 ? 1.0f : 0.0f;
+}
+
+void writeParameter (juce::RangedAudioParameter& param, float plainValue)
+{
+    if (!std::isfinite (plainValue))
+        return;
+    const auto normalised = param.convertTo0to1 (plainValue);
+    param.setValue (normalised);
+    param.sendValueChangedMessageToListeners (normalised);
 }

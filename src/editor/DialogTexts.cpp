@@ -1,4 +1,4 @@
-#include "DialogTexts.h"
+#include "editor/DialogTexts.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
+#include "plugin/PinLights.h"
 
-class VantorelAudioProcessor;
+#include <juce_gui_basics/juce_gui_basics.h>
 
 /** Common base of the editor's looks; everything it does not override stays LookAndFeel_V3. */
 class CustomLookAndFeel : public juce::LookAndFeel_V3
@@ -29,7 +29,7 @@ public:
 class CustomLookAndFeel_Slider : public CustomLookAndFeel
 {
 public:
-    CustomLookAndFeel_Slider (VantorelAudioProcessor& processor, int pinIndex);
+    CustomLookAndFeel_Slider (const PinLights& lights, int pinIndex);
 
     void drawLinearSlider (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos, float maxSliderPos,
                            juce::Slider::SliderStyle, juce::Slider&) override;
@@ -37,7 +37,7 @@ public:
                                 float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
 private:
-    VantorelAudioProcessor* processor;
+    const PinLights* lights;
     int pinIndex;
 };
 

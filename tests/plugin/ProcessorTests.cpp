@@ -52,7 +52,7 @@ std::array<bool, 10> activePins (const VantorelAudioProcessor& p)
 {
     std::array<bool, 10> pins{};
     for (int i = 0; i < 10; ++i)
-        pins[(size_t) i] = p.isPinActive (i);
+        pins[(size_t) i] = p.pinLights().isLit (i);
     return pins;
 }
 } // namespace
@@ -94,7 +94,7 @@ TEST (Parameters, SnapToTheGridAndClampFromAnySide)
     {
         p.shapeParam.setValueNotifyingHost (written);
         EXPECT_NEAR (p.shapeParam.get(), expected, 1e-7f) << written;
-        VantorelAudioProcessor::writeParameter (*p.pinParams[4], written);
+        writeParameter (*p.pinParams[4], written);
         EXPECT_NEAR (p.pinParams[4]->get(), expected, 1e-7f) << written;
     }
 }
@@ -201,7 +201,7 @@ TEST (Processing, ZeroLengthBlockChangesNothing)
     juce::AudioBuffer<float> empty (2, 0);
     juce::MidiBuffer midi;
     touched.processBlock (empty, midi);
-    EXPECT_TRUE (touched.isPinActive (2));
+    EXPECT_TRUE (touched.pinLights().isLit (2));
 
     auto a = noise (2, 5000, 3), b = a;
     processInBlocks (touched, a, 512);
@@ -336,7 +336,7 @@ TEST (Parameters, NonFiniteWritesAreIgnoredAndHugeOnesClamped)
 
             RecordingListener listener;
             p.addListener (&listener);
-            VantorelAudioProcessor::writeParameter (*dynamic_cast<juce::RangedAudioParameter*> (param), hostile);
+            writeParameter (*dynamic_cast<juce::RangedAudioParameter*> (param), hostile);
             p.removeListener (&listener);
 
             const float value = param->getValue();
@@ -417,7 +417,7 @@ TEST (Processing, RunningValuesSurviveRateChangesAndTheSwitch)
             p.prepareToPlay (segment.rate, 512);
         }
         if (segment.enabled != p.enableParam.get())
-            VantorelAudioProcessor::writeParameter (p.enableParam, segment.enabled ? 1.0f : 0.0f);
+            writeParameter (p.enableParam, segment.enabled ? 1.0f : 0.0f);
 
         juce::AudioBuffer<double> audio;
         audio.makeCopyOf (noise (2, segment.frames, seed++));
@@ -456,7 +456,7 @@ struct WritesBeforeFrames
         {
             auto& param = *processor.floatParams()[(size_t) it->second.first];
             if (it->second.first % 2 == 0)
-                VantorelAudioProcessor::writeParameter (param, it->second.second); // as the editor writes
+                writeParameter (param, it->second.second); // as the editor writes
             else
                 param.setValueNotifyingHost (it->second.second); // as a host writes
         }
@@ -494,7 +494,7 @@ TEST (Processing, ParameterWritesActAtTheNextFrameAsIfReadAtEveryFrame)
     {
         const auto [first, last] = writes.equal_range (referenceFrame++);
         for (auto it = first; it != last; ++it)
-            VantorelAudioProcessor::writeParameter (*everyFrame.floatParams()[(size_t) it->second.first], it->second.second);
+            writeParameter (*everyFrame.floatParams()[(size_t) it->second.first], it->second.second);
         k = knobValuesOf (everyFrame);
     };
 

@@ -1,8 +1,7 @@
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_events/juce_events.h>
 
-#include <algorithm>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -12,7 +11,7 @@
 struct UpdateCheck::Job
 {
     std::mutex lock;
-    std::atomic<bool>* flag = nullptr;      // null once nobody may be told the answer
+    std::function<void (bool)> tell;        // empty once nobody may be told the answer
     juce::WebInputStream* stream = nullptr; // set while the request is under way
     bool cancelled = false;
 
@@ -20,7 +19,7 @@ struct UpdateCheck::Job
     bool detach()
     {
         const std::lock_guard<std::mutex> guard (lock);
-        flag = nullptr;
+        tell = nullptr;
         cancelled = true;
         return stream != nullptr;
     }
@@ -29,7 +28,7 @@ struct UpdateCheck::Job
     void cancel()
     {
         const std::lock_guard<std::mutex> guard (lock);
-        flag = nullptr;
+        tell = nullptr;
         cancelled = true;
         if (stream != nullptr)
             stream->cancel();
@@ -39,39 +38,15 @@ struct UpdateCheck::Job
 namespace
 {
 constexpr int maxRedirects = 5;
-// curl has no overall limit of its own: a server that accepts and never answers would hold the
-// worker for ever. This is the bound the framework's defaults give on other platforms.
-constexpr int defaultTimeoutMs = 60000;
-std::atomic<int> connectionTimeoutMs{defaultTimeoutMs};
 
 // Trivially destructible, so it can still be read while the library's objects are being destroyed.
 std::atomic<bool> registryAlive{false};
 
-std::mutex& serverLock()
-{
-    static std::mutex lock;
-    return lock;
-}
-
-juce::String& serverOverride()
-{
-    static juce::String address;
-    return address;
-}
-
-juce::String baseAddress()
-{
-    const std::lock_guard<std::mutex> guard (serverLock());
-    if (serverOverride().isNotEmpty())
-        return serverOverride();
-    return juce::String ("https://") + VANTOREL_VENDOR_HOST;
-}
-
 /** The worker's whole life: one request, whose status is told only to a check that still exists. */
-void runQuery (UpdateCheck::Job& job, const juce::URL& url)
+void runQuery (UpdateCheck::Job& job, const juce::URL& url, int timeoutMs)
 {
     juce::WebInputStream stream (url, false);
-    stream.withNumRedirectsToFollow (maxRedirects).withConnectionTimeout (connectionTimeoutMs.load());
+    stream.withNumRedirectsToFollow (maxRedirects).withConnectionTimeout (timeoutMs);
     {
         const std::lock_guard<std::mutex> guard (job.lock);
         if (job.cancelled)
@@ -85,8 +60,8 @@ void runQuery (UpdateCheck::Job& job, const juce::URL& url)
 
     const std::lock_guard<std::mutex> guard (job.lock);
     job.stream = nullptr;
-    if (answered && job.flag != nullptr)
-        job.flag->store (UpdateCheck::meansNewerRelease (status));
+    if (answered && job.tell)
+        job.tell (UpdateCheck::meansNewerRelease (status));
 }
 
 /** Stops the workers when the framework shuts down, which every plug-in wrapper does before its
@@ -113,9 +88,9 @@ public:
         registryAlive.store (false);
     }
 
-    void start (const std::shared_ptr<UpdateCheck::Job>& job, const juce::URL& url)
+    void start (const std::shared_ptr<UpdateCheck::Job>& job, const juce::URL& url, int timeoutMs)
     {
-        launch (job, [job, url] { runQuery (*job, url); });
+        launch (job, [job, url, timeoutMs] { runQuery (*job, url, timeoutMs); });
     }
 
     /** Aborts a job's request on a thread of its own, so that nobody waits for the abort. */
@@ -129,12 +104,6 @@ public:
         {
             job->cancel();
         }
-    }
-
-    int live()
-    {
-        const std::lock_guard<std::mutex> guard (lock);
-        return (int) std::count_if (entries.begin(), entries.end(), [] (const Entry& e) { return !e.finished->load(); });
     }
 
     void stopAll()
@@ -176,6 +145,7 @@ private:
         std::thread thread (
             [task, finished]
             {
+                juce::Thread::setCurrentThreadName (UpdateCheck::threadName);
                 task();
                 finished->store (true);
             });
@@ -214,24 +184,22 @@ private:
 ShutdownHook::~ShutdownHook()
 {
     if (registryAlive.load())
-    {
         Workers::instance().forgetHook();
-        Workers::instance().stopAll();
-    }
+    UpdateCheck::stopAllWorkers();
 }
 } // namespace
 
-UpdateCheck::UpdateCheck (std::atomic<bool>& newerVersionKnown) : job (std::make_shared<Job>())
+UpdateCheck::UpdateCheck (std::function<void (bool)> tellNewerRelease, const UpdateServer& server) : job (std::make_shared<Job>())
 {
-    job->flag = &newerVersionKnown;
+    job->tell = std::move (tellNewerRelease);
     try
     {
-        Workers::instance().start (job, queryUrl());
+        Workers::instance().start (job, queryUrl (server), juce::jmax (1, server.timeoutMs));
     }
     catch (const std::system_error&)
     {
         // No thread to ask with: the editor opens all the same and the badge stays hidden.
-        job->flag = nullptr;
+        job->tell = nullptr;
     }
 }
 
@@ -241,24 +209,12 @@ UpdateCheck::~UpdateCheck()
         Workers::instance().cancelLater (job);
 }
 
-juce::URL UpdateCheck::queryUrl() { return juce::URL (baseAddress() + "/vantorel_update.php?v=" + VANTOREL_VERSION_TEXT); }
-
-juce::URL UpdateCheck::homePageUrl() { return juce::URL (baseAddress() + "/"); }
-
-int UpdateCheck::setTimeoutForTesting (int milliseconds)
+juce::URL UpdateCheck::queryUrl (const UpdateServer& server)
 {
-    return connectionTimeoutMs.exchange (milliseconds > 0 ? milliseconds : defaultTimeoutMs);
+    return juce::URL (server.baseAddress + "/vantorel_update.php?v=" + VANTOREL_VERSION_TEXT);
 }
 
-juce::String UpdateCheck::setServerForTesting (const juce::String& address)
-{
-    const std::lock_guard<std::mutex> guard (serverLock());
-    auto previous = serverOverride();
-    serverOverride() = address;
-    return previous;
-}
-
-int UpdateCheck::liveThreads() { return registryAlive.load() ? Workers::instance().live() : 0; }
+juce::URL UpdateCheck::homePageUrl (const UpdateServer& server) { return juce::URL (server.baseAddress + "/"); }
 
 void UpdateCheck::stopAllWorkers()
 {

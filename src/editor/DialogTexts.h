@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UiLanguage.h"
+#include "editor/UiLanguage.h"
 
 #include <vector>
 

@@ -1,9 +1,10 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "PluginEditor.h"
-#include "ProgramSet.h"
-#include "StateBlob.h"
+#include "editor/EditorContext.h"
+#include "editor/PluginEditor.h"
 #include "engine/CompressorEngine.h"
+#include "plugin/ProgramSet.h"
+#include "plugin/StateBlob.h"
 
 namespace
 {
@@ -23,39 +24,38 @@ VantorelFloatParameter& addFloat (juce::AudioProcessor& processor, ParameterChan
 /** The switch's raw value decides, so a host value of 0.499 is off and 0.5 is on. */
 bool isOn (const juce::AudioProcessorParameter& enable) { return enable.getValue() >= 0.5f; }
 
+constexpr vantorel::KnobValues defaults{};
+
 std::array<VantorelFloatParameter*, vantorel::numPins> addPins (juce::AudioProcessor& processor, ParameterChanges& changes)
 {
-    static constexpr std::array<float, vantorel::numPins> defaults{0.0f,   0.111f, 0.222f, 0.333f, 0.444f,
-                                                                   0.555f, 0.667f, 0.778f, 0.889f, 0.889f};
     std::array<VantorelFloatParameter*, vantorel::numPins> pins{};
     for (int k = 1; k <= vantorel::numPins; ++k)
     {
         const auto id = juce::String ("dbPin_") + juce::String (k).paddedLeft ('0', 2);
         const auto name = juce::String ((int) vantorel::pinPositionDb (k)) + "dB";
-        pins[(size_t) k - 1] = &addFloat (processor, changes, id, name, defaults[(size_t) k - 1]);
+        pins[(size_t) k - 1] = &addFloat (processor, changes, id, name, defaults.pins[(size_t) k - 1]);
     }
     return pins;
 }
 } // namespace
 
-VantorelAudioProcessor::VantorelAudioProcessor()
+VantorelAudioProcessor::VantorelAudioProcessor (UpdateServer server)
     : AudioProcessor (BusesProperties()
                           .withInput ("Input", juce::AudioChannelSet::stereo(), true)
                           .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       enableParam (registered (*this, new VantorelBoolParameter (juce::ParameterID{"dbEnable", 1}, "Enable", true, parameterChanges))),
-      inputParam (addFloat (*this, parameterChanges, "dbInput", "Input", 0.5f)),
-      shapeParam (addFloat (*this, parameterChanges, "dbShape", "Shape", 0.64f)),
-      attackParam (addFloat (*this, parameterChanges, "dbAttack", "Attack", 0.0f)),
-      releaseParam (addFloat (*this, parameterChanges, "dbRelease", "Release", 0.1f)),
-      outputParam (addFloat (*this, parameterChanges, "dbOutput", "Output", 0.63f)), pinParams (addPins (*this, parameterChanges)),
+      inputParam (addFloat (*this, parameterChanges, "dbInput", "Input", defaults.input)),
+      shapeParam (addFloat (*this, parameterChanges, "dbShape", "Shape", defaults.shape)),
+      attackParam (addFloat (*this, parameterChanges, "dbAttack", "Attack", defaults.attack)),
+      releaseParam (addFloat (*this, parameterChanges, "dbRelease", "Release", defaults.release)),
+      outputParam (addFloat (*this, parameterChanges, "dbOutput", "Output", defaults.output)),
+      pinParams (addPins (*this, parameterChanges)), updateServer (std::move (server)),
       compressorState (std::make_unique<vantorel::CompressorState>()), knobSource (floatParams(), parameterChanges)
 {
-    for (auto& flag : pinActive)
-        flag.store (false, std::memory_order_relaxed);
     // Pin 3 is lit until audio arrives, so a fresh editor never looks dead.
-    pinActive[2].store (true, std::memory_order_relaxed);
+    lights.light (2);
 
-    programSet = std::make_unique<ProgramSet> (*this, 0);
+    programSet = std::make_unique<ProgramSet> (floatParams(), 0);
     programSet->ChangeProgram (0, false);
 }
 
@@ -88,22 +88,7 @@ std::array<VantorelFloatParameter*, 15> VantorelAudioProcessor::floatParams() co
     return params;
 }
 
-void VantorelAudioProcessor::writeParameter (juce::RangedAudioParameter& param, float plainValue)
-{
-    if (!std::isfinite (plainValue))
-        return;
-    const auto normalised = param.convertTo0to1 (plainValue);
-    param.setValue (normalised);
-    param.sendValueChangedMessageToListeners (normalised);
-}
-
 //==============================================================================
-void VantorelAudioProcessor::publishActivePins (int count) noexcept
-{
-    for (int i = 0; i < numPins; ++i)
-        pinActive[(size_t) i].store (i < count, std::memory_order_relaxed);
-}
-
 template <typename Sample>
 bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, int& numViewChannels)
 {
@@ -116,7 +101,7 @@ bool VantorelAudioProcessor::prepareBlock (juce::AudioBuffer<Sample>& buffer, in
 
     if (!isOn (enableParam))
     {
-        publishActivePins (0);
+        lights.show (0);
         return false;
     }
 
@@ -131,7 +116,7 @@ void VantorelAudioProcessor::runEngine (Sample* left, Sample* right, int numFram
     // double precision throughout: the same result as a double copy of the block, without one.
     const int activePins = vantorel::processFramesFrom (*compressorState, knobSource, knobs, getSampleRate(), left, right, numFrames);
 
-    publishActivePins (activePins);
+    lights.show (activePins);
 }
 
 void VantorelAudioProcessor::processBlock (juce::AudioBuffer<double>& buffer, juce::MidiBuffer&)
@@ -155,7 +140,12 @@ bool VantorelAudioProcessor::producesMidi() const { return false; }
 bool VantorelAudioProcessor::isMidiEffect() const { return false; }
 
 bool VantorelAudioProcessor::hasEditor() const { return true; }
-juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor() { return new VantorelAudioProcessorEditor (*this); }
+juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor() { return new VantorelAudioProcessorEditor (editorContext()); }
+
+EditorContext VantorelAudioProcessor::editorContext()
+{
+    return {*this, enableParam, {&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam}, pinParams, lights, updateServer};
+}
 
 //==============================================================================
 int VantorelAudioProcessor::getNumPrograms() { return ProgramSet::numPrograms; }

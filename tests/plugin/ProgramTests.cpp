@@ -1,6 +1,6 @@
 // The five factory programs and the program interface.
 
-#include "ProgramSet.h"
+#include "plugin/ProgramSet.h"
 #include "support/ProcessorFixture.h"
 
 namespace

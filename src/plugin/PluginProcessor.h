@@ -1,8 +1,10 @@
 #pragma once
 
-#include "Parameters.h"
 #include "engine/CompressorState.h"
 #include "engine/EngineMath.h"
+#include "plugin/Parameters.h"
+#include "plugin/PinLights.h"
+#include "update/UpdateServer.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -11,6 +13,7 @@
 #include <memory>
 
 class ProgramSet;
+struct EditorContext;
 
 /** The plug-in's audio processor: sixteen parameters, the compression engine, the factory
     programs and the state blob. */
@@ -19,7 +22,8 @@ class VantorelAudioProcessor : public juce::AudioProcessor
 public:
     static constexpr int numPins = vantorel::numPins;
 
-    VantorelAudioProcessor();
+    /** `updateServer` is where editors of this processor ask for a newer release. */
+    explicit VantorelAudioProcessor (UpdateServer updateServer = {});
     ~VantorelAudioProcessor() override;
 
     const juce::String getName() const override;
@@ -48,8 +52,11 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    /** Whether pin `index` (0..9) was in the detected band after the last processed sample. */
-    bool isPinActive (int index) const noexcept { return pinActive[(size_t) index].load (std::memory_order_relaxed); }
+    /** Which pins were in the detected band after the last processed sample. */
+    const PinLights& pinLights() const noexcept { return lights; }
+
+    /** What an editor of this processor is made from. */
+    EditorContext editorContext();
 
     /** Bumped by every completed parameter write; declared before the parameters that bump it. */
     ParameterChanges parameterChanges;
@@ -65,13 +72,6 @@ public:
     /** The fifteen float parameters in state-blob and program order: knobs, then pins. */
     std::array<VantorelFloatParameter*, 15> floatParams() const noexcept;
 
-    /** Writes a plain value the way the program itself does: snapped, clamped and notified.
-        A non-finite value is ignored and nothing is sent. */
-    static void writeParameter (juce::RangedAudioParameter& param, float plainValue);
-
-    const ProgramSet& getProgramSet() const noexcept { return *programSet; }
-    int getLastSelectedProgram() const noexcept { return lastSelectedProgram.load (std::memory_order_relaxed); }
-
 private:
     template <typename Sample>
     bool prepareBlock (juce::AudioBuffer<Sample>& buffer, int& numViewChannels);
@@ -79,10 +79,8 @@ private:
     template <typename Sample>
     void runEngine (Sample* left, Sample* right, int numFrames);
 
-    void publishActivePins (int count) noexcept;
-
-    // Written by the audio thread, read by painting: relaxed atomics avoid a data race at no cost.
-    std::array<std::atomic<bool>, numPins> pinActive;
+    const UpdateServer updateServer;
+    PinLights lights;
     std::unique_ptr<vantorel::CompressorState> compressorState;
     // The audio thread's view of the knobs, re-read only when a parameter write has happened.
     ParameterKnobs knobSource;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LookAndFeels.h"
-#include "PluginProcessor.h"
-#include "UpdateCheck.h"
+#include "editor/EditorContext.h"
+#include "editor/LookAndFeels.h"
+#include "update/UpdateCheck.h"
 
 #include <array>
 #include <atomic>
@@ -20,9 +20,10 @@ public:
     static constexpr int windowWidth = 512;
     static constexpr int windowHeight = 640;
     static constexpr int timerPeriodMs = 50;
-    static constexpr int numKnobs = 5;
+    static constexpr int numKnobs = EditorContext::numKnobs;
+    static constexpr int numPins = PinLights::numPins;
 
-    explicit VantorelAudioProcessorEditor (VantorelAudioProcessor&);
+    explicit VantorelAudioProcessorEditor (const EditorContext&);
     ~VantorelAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
@@ -65,26 +66,15 @@ public:
     /** The version and credits in the interface language; returns when the box is closed. */
     void showAboutBox();
 
-    // Access for the offline renderer and the tests.
-    juce::Slider& getKnob (int index) const; // input, shape, attack, release, output
-    juce::Slider& getPinSlider (int index) const;
-    juce::ToggleButton& getEnableButton() const { return *enableButton; }
-    juce::Button& getLogoButton() noexcept { return logoButton; }
-    juce::Button& getResetButton() noexcept { return resetButton; }
-    juce::Button& getNoticeButton() noexcept { return noticeButton; }
+    /** The composed background, at as many pixels per window pixel as the screen showing it. */
     const juce::Image& getBackgroundImage() const noexcept { return backgroundImage; }
+
+    /** A readout's number as last computed (input, shape, attack, release, output). */
     double getDisplayValue (int index) const { return displayValues.at ((size_t) index); }
     void setUpdateAvailable (bool available) noexcept { updateAvailable.store (available); }
 
 private:
-    friend juce::Image renderEditorSnapshot (VantorelAudioProcessor&, float);
-
-    enum class UpdateQuery
-    {
-        ask,
-        skip
-    };
-    VantorelAudioProcessorEditor (VantorelAudioProcessor&, UpdateQuery);
+    friend juce::Image renderEditorSnapshot (EditorContext, float);
 
     /** One timer step; the background and badge are refreshed only when `showing`. */
     void synchroniseWithParameters (bool showing);
@@ -94,11 +84,11 @@ private:
     void createEnableButton (VantorelBoolParameter&);
 
     juce::Image backgroundImage;
-    VantorelAudioProcessor& audioProcessor;
+    const EditorContext context;
 
     // Declared before the controls so that, whatever the destructor does, no control outlives its look.
     std::array<std::unique_ptr<CustomLookAndFeel_RotarySlider>, numKnobs> knobLooks;
-    std::array<std::unique_ptr<CustomLookAndFeel_Slider>, VantorelAudioProcessor::numPins> pinLooks;
+    std::array<std::unique_ptr<CustomLookAndFeel_Slider>, numPins> pinLooks;
     std::unique_ptr<CustomLookAndFeel_EnableBtn> enableLook;
     std::unique_ptr<CustomLookAndFeel_ResetBtn> resetLook;
     std::unique_ptr<CustomLookAndFeel_NoticationBtn> noticeLook;
@@ -108,7 +98,7 @@ private:
     juce::ImageButton logoButton;
     juce::TextButton resetButton;
     std::array<double, numKnobs> displayValues{};
-    std::array<std::unique_ptr<juce::Slider>, VantorelAudioProcessor::numPins> pinSliders;
+    std::array<std::unique_ptr<juce::Slider>, numPins> pinSliders;
     juce::ImageButton noticeButton;
 
     // Written by the update check's own thread.
@@ -121,6 +111,6 @@ private:
 
 /** The editor's window as it shows after its first refresh, rendered without a screen at `scale`
     physical pixels per window pixel (a 2 gives 1024 x 1280 pixels drawn from the 2x pictures;
-    values are taken as a host's, see hostScaleFor). The editor is created, refreshed once as if
-    showing, snapshotted and destroyed. Message thread only. */
-juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor, float scale = 1.0f);
+    values are taken as a host's, see hostScaleFor). The editor is created without an update check,
+    refreshed once as if showing, snapshotted and destroyed. Message thread only. */
+juce::Image renderEditorSnapshot (EditorContext context, float scale = 1.0f);

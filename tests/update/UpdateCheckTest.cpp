@@ -1,5 +1,5 @@
-#include "EditorTestSupport.h"
 #include "LocalHttpServer.h"
+#include "editor/EditorTestSupport.h"
 
 #include <chrono>
 
@@ -12,10 +12,22 @@ const std::string expectedRequestLine = "GET " + queryTarget + " HTTP/1.1";
 
 int threadsInProcess() { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); }
 
+/** The update check's threads still running, told apart from others by their name. */
+int updateThreads()
+{
+    int count = 0;
+    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
+        if (task.getChildFile ("comm").loadFileAsString().trim() == UpdateCheck::threadName)
+            ++count;
+    return count;
+}
+
 bool ourThreadsEnded()
 {
-    return pumpUntil ([] { return UpdateCheck::liveThreads() == 0; }, 10000);
+    return pumpUntil ([] { return updateThreads() == 0; }, 10000);
 }
+
+UpdateServer serverAt (const juce::String& address, int timeoutMs = UpdateServer{}.timeoutMs) { return {address, timeoutMs}; }
 
 /** Answers the query with `status`, after `redirects` hops through /hop/1, /hop/2 ... */
 LocalHttpServer::Rule answer (int status, std::string body = {}, int redirects = 0)
@@ -42,13 +54,15 @@ void expectOnlyTheQuery (const LocalHttpServer::Request& request)
 }
 } // namespace
 
-TEST (UpdateCheck, AddressesAreTheVendorsUnlessATestRedirectsThem)
+TEST (UpdateCheck, AddressesAreTheVendorsUnlessTheOwnerNamesAnother)
 {
-    const auto local = UpdateCheck::setServerForTesting ({});
-    EXPECT_EQ (UpdateCheck::queryUrl().toString (true), "https://www.pelmora-audio.com/vantorel_update.php?v=1.0.3");
-    EXPECT_EQ (UpdateCheck::homePageUrl().toString (true), "https://www.pelmora-audio.com/");
-    UpdateCheck::setServerForTesting (local);
-    EXPECT_EQ (UpdateCheck::homePageUrl().toString (true), local + "/");
+    EXPECT_EQ (UpdateCheck::queryUrl (UpdateServer{}).toString (true), "https://www.pelmora-audio.com/vantorel_update.php?v=1.0.3");
+    EXPECT_EQ (UpdateCheck::homePageUrl (UpdateServer{}).toString (true), "https://www.pelmora-audio.com/");
+    EXPECT_EQ (UpdateServer{}.timeoutMs, 60000) << "the plug-in's own bound";
+
+    const auto local = serverAt ("http://127.0.0.1:8080");
+    EXPECT_EQ (UpdateCheck::queryUrl (local).toString (true), "http://127.0.0.1:8080/vantorel_update.php?v=1.0.3");
+    EXPECT_EQ (UpdateCheck::homePageUrl (local).toString (true), "http://127.0.0.1:8080/");
 }
 
 TEST (UpdateCheck, OnlyAFinal202ShowsTheBadge)
@@ -76,19 +90,18 @@ TEST (UpdateCheck, OnlyAFinal202ShowsTheBadge)
     {
         SCOPED_TRACE (row.what);
         LocalHttpServer server (row.rule);
-        const ScopedVendorServer redirect (server.baseAddress());
-        VantorelAudioProcessor processor;
+        VantorelAudioProcessor processor (serverAt (server.baseAddress()));
         WindowedEditor editor (processor);
 
         ASSERT_TRUE (ourThreadsEnded());
         if (row.badge)
         {
-            EXPECT_TRUE (pumpUntil ([&] { return editor->getNoticeButton().isVisible(); }));
+            EXPECT_TRUE (pumpUntil ([&] { return noticeButtonOf (*editor).isVisible(); }));
         }
         else
         {
             pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-            EXPECT_FALSE (editor->getNoticeButton().isVisible());
+            EXPECT_FALSE (noticeButtonOf (*editor).isVisible());
         }
 
         const auto requests = server.requests();
@@ -102,29 +115,27 @@ TEST (UpdateCheck, OnlyAFinal202ShowsTheBadge)
 TEST (UpdateCheck, AnswerReachingAHiddenEditorShowsWhenItIsShown)
 {
     LocalHttpServer server (answer (202));
-    const ScopedVendorServer redirect (server.baseAddress());
-    VantorelAudioProcessor processor;
+    VantorelAudioProcessor processor (serverAt (server.baseAddress()));
     std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
 
     ASSERT_TRUE (ourThreadsEnded());
     pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+    EXPECT_FALSE (noticeButtonOf (*editor).isVisible());
 
     editor->addToDesktop (0);
     editor->setVisible (true);
-    EXPECT_TRUE (pumpUntil ([&] { return editor->getNoticeButton().isVisible(); }));
+    EXPECT_TRUE (pumpUntil ([&] { return noticeButtonOf (*editor).isVisible(); }));
     closeEditor (processor, editor);
 }
 
 TEST (UpdateCheck, NoAnswerLeavesTheBadgeHidden)
 {
     // Port 1 on the loopback refuses at once; nothing listens there.
-    const ScopedVendorServer refused ("http://127.0.0.1:1");
-    VantorelAudioProcessor processor;
+    VantorelAudioProcessor processor (serverAt ("http://127.0.0.1:1"));
     WindowedEditor editor (processor);
     ASSERT_TRUE (ourThreadsEnded());
     pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-    EXPECT_FALSE (editor->getNoticeButton().isVisible());
+    EXPECT_FALSE (noticeButtonOf (*editor).isVisible());
 }
 
 class SilentServer : public ::testing::Test
@@ -134,7 +145,7 @@ protected:
     {
         // Let the framework start the threads it keeps (its timer, for one) before counting ours.
         {
-            VantorelAudioProcessor warmUp;
+            OfflineProcessor warmUp;
             WindowedEditor editor (warmUp);
         }
         ASSERT_TRUE (ourThreadsEnded());
@@ -142,38 +153,36 @@ protected:
     }
 
     /** Closes the editor as a host does, saying how long the close took. */
-    static double closeMs (std::unique_ptr<VantorelAudioProcessorEditor>& editor, VantorelAudioProcessor& processor)
+    static double closeMs (std::unique_ptr<VantorelAudioProcessorEditor>& editor, VantorelAudioProcessor& owner)
     {
         const auto start = std::chrono::steady_clock::now();
-        closeEditor (processor, editor);
+        closeEditor (owner, editor);
         return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count();
     }
 
-    std::unique_ptr<VantorelAudioProcessorEditor> openShown (VantorelAudioProcessor& processor)
+    static std::unique_ptr<VantorelAudioProcessorEditor> openShown (VantorelAudioProcessor& owner)
     {
-        std::unique_ptr<VantorelAudioProcessorEditor> editor (
-            dynamic_cast<VantorelAudioProcessorEditor*> (processor.createEditorIfNeeded()));
+        std::unique_ptr<VantorelAudioProcessorEditor> editor (dynamic_cast<VantorelAudioProcessorEditor*> (owner.createEditorIfNeeded()));
         editor->addToDesktop (0);
         editor->setVisible (true);
         return editor;
     }
 
     LocalHttpServer server{holdEverything()};
-    ScopedVendorServer redirect{server.baseAddress()};
+    VantorelAudioProcessor processor{serverAt (server.baseAddress())};
     int baselineThreads = 0;
 };
 
 TEST_F (SilentServer, EditorOpensAtOnceAndClosesAtOnceLeavingNoThread)
 {
-    VantorelAudioProcessor processor;
     auto editor = openShown (processor);
 
     // The constructor has returned, and only now does the request arrive: it never waited for it.
     ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
     expectOnlyTheQuery (server.requests().front());
     pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-    EXPECT_FALSE (editor->getNoticeButton().isVisible());
-    EXPECT_EQ (UpdateCheck::liveThreads(), 1);
+    EXPECT_FALSE (noticeButtonOf (*editor).isVisible());
+    EXPECT_EQ (updateThreads(), 1);
 
     const auto closing = closeMs (editor, processor);
     EXPECT_LT (closing, 2000.0) << "closing hung on the pending request";
@@ -188,7 +197,6 @@ TEST_F (SilentServer, EditorOpensAtOnceAndClosesAtOnceLeavingNoThread)
 
 TEST_F (SilentServer, ShutdownStopsWorkersOfEditorsStillOpen)
 {
-    VantorelAudioProcessor processor;
     auto first = openShown (processor);
     ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
     closeEditor (processor, first);
@@ -197,18 +205,17 @@ TEST_F (SilentServer, ShutdownStopsWorkersOfEditorsStillOpen)
 
     // What the framework's shutdown, and at the latest the library's unloading, does.
     UpdateCheck::stopAllWorkers();
-    EXPECT_EQ (UpdateCheck::liveThreads(), 0);
+    EXPECT_EQ (updateThreads(), 0);
     EXPECT_TRUE (pumpUntil ([&] { return threadsInProcess() == baselineThreads; }));
 
     // The editor goes on without an answer, and closes as usual.
     pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-    EXPECT_FALSE (second->getNoticeButton().isVisible());
+    EXPECT_FALSE (noticeButtonOf (*second).isVisible());
     EXPECT_LT (closeMs (second, processor), 2000.0);
 }
 
 TEST_F (SilentServer, ManyQuickOpeningsLeaveNoThreadBehind)
 {
-    VantorelAudioProcessor processor;
     for (int round = 0; round < 20; ++round)
     {
         auto editor = openShown (processor);
@@ -223,24 +230,17 @@ TEST_F (SilentServer, ManyQuickOpeningsLeaveNoThreadBehind)
 // worker would wait for ever on a server that accepted and never answered.
 TEST_F (SilentServer, AHeldRequestGivesUpAfterTheTimeout)
 {
-    struct ShortTimeout
-    {
-        int before = UpdateCheck::setTimeoutForTesting (500);
-        ~ShortTimeout() { UpdateCheck::setTimeoutForTesting (before); }
-    } shortTimeout;
-    EXPECT_EQ (shortTimeout.before, 60000) << "the plug-in's own bound";
-
-    VantorelAudioProcessor processor;
-    auto editor = openShown (processor);
+    VantorelAudioProcessor impatient (serverAt (server.baseAddress(), 500));
+    auto editor = openShown (impatient);
     ASSERT_TRUE (pumpUntil ([&] { return server.requestCount() == 1; }));
-    EXPECT_EQ (UpdateCheck::liveThreads(), 1);
+    EXPECT_EQ (updateThreads(), 1);
 
     // The transfer library counts whole seconds; ten are far more than the bound needs.
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE (pumpUntil ([] { return UpdateCheck::liveThreads() == 0; }, 10000)) << "the request is still held";
+    ASSERT_TRUE (pumpUntil ([] { return updateThreads() == 0; }, 10000)) << "the request is still held";
     std::printf ("[ figures  ] the held request gave up after %.0f ms\n",
                  std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - start).count());
     pump (3 * VantorelAudioProcessorEditor::timerPeriodMs);
-    EXPECT_FALSE (editor->getNoticeButton().isVisible()) << "no answer leaves the badge hidden";
-    closeEditor (processor, editor);
+    EXPECT_FALSE (noticeButtonOf (*editor).isVisible()) << "no answer leaves the badge hidden";
+    closeEditor (impatient, editor);
 }

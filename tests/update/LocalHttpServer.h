@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateCheck.h"
+#include "update/UpdateServer.h"
 
 #include <juce_core/juce_core.h>
 
@@ -164,14 +164,4 @@ private:
     std::thread thread;
 };
 
-/** Points the update query and the home page at `address` for one scope. */
-class ScopedVendorServer
-{
-public:
-    explicit ScopedVendorServer (const juce::String& address) : previous (UpdateCheck::setServerForTesting (address)) {}
-    ~ScopedVendorServer() { UpdateCheck::setServerForTesting (previous); }
-
-private:
-    juce::String previous;
-};
 } // namespace editortest

@@ -1,7 +1,6 @@
-#include "LookAndFeels.h"
+#include "editor/LookAndFeels.h"
 
-#include "EditorPictures.h"
-#include "PluginProcessor.h"
+#include "editor/EditorPictures.h"
 
 #include <cmath>
 
@@ -37,7 +36,7 @@ void CustomLookAndFeel_NoticationBtn::drawImageButton (juce::Graphics& g, juce::
     g.fillPath (mark);
 }
 
-CustomLookAndFeel_Slider::CustomLookAndFeel_Slider (VantorelAudioProcessor& p, int index) : processor (&p), pinIndex (index) {}
+CustomLookAndFeel_Slider::CustomLookAndFeel_Slider (const PinLights& pinLights, int index) : lights (&pinLights), pinIndex (index) {}
 
 void CustomLookAndFeel_Slider::drawLinearSlider (juce::Graphics& g, int x, int y, int width, int height, float sliderPos,
                                                  float minSliderPos, float maxSliderPos, juce::Slider::SliderStyle style,
@@ -64,7 +63,7 @@ void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, 
 
     // maxSliderPos is where value 0 sits, so the thumb spans the same travel as the printed grid.
     const auto top = (int) ((float) (height - frameHeight) / maxSliderPos * sliderPos);
-    const int frame = processor->isPinActive (pinIndex) ? 1 : 0;
+    const int frame = lights->isLit (pinIndex) ? 1 : 0;
     image.drawFrame (g, frame, frameHeight, 0, top);
 }
 

@@ -81,6 +81,10 @@ private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelBoolParameter)
 };
 
+/** Writes a plain value the way the program itself does: snapped, clamped and notified.
+    A non-finite value is ignored and nothing is sent. */
+void writeParameter (juce::RangedAudioParameter& param, float plainValue);
+
 /**
     The fifteen float parameters (knobs, then pins) as the engine's knob source. While the change
     count stands still a poll is one load and one compare; once it has moved, every value is read
@@ -100,7 +104,6 @@ public:
         if (count == seen)
             return false;
         seen = count;
-        // Fetch every address before the first atomic load: later loads may not move above it.
         const auto [p0, p1, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14] = params;
         knobs.input = p0->get();
         knobs.shape = p1->get();

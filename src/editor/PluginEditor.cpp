@@ -1,8 +1,8 @@
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
-#include "DialogTexts.h"
-#include "EditorPictures.h"
-#include "UiLanguage.h"
+#include "editor/DialogTexts.h"
+#include "editor/EditorPictures.h"
+#include "editor/UiLanguage.h"
 
 #include <BinaryData.h>
 
@@ -57,19 +57,15 @@ double displayValueFor (int knob, double v)
 }
 } // namespace
 
-VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p) : VantorelAudioProcessorEditor (p, UpdateQuery::ask)
-{
-}
-
-VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcessor& p, UpdateQuery query)
-    : AudioProcessorEditor (p), audioProcessor (p), logoButton (juce::String()), noticeButton (juce::String())
+VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (const EditorContext& editorContext)
+    : AudioProcessorEditor (editorContext.processor), context (editorContext), logoButton (juce::String()), noticeButton (juce::String())
 {
     applyLanguageFont();
 
     displayValues.fill (0.0);
     backgroundImage = juce::Image (juce::Image::ARGB, windowWidth, windowHeight, true);
 
-    auto params = audioProcessor.getParameters();
+    auto params = context.processor.getParameters();
     for (auto* param : params)
     {
         if (auto* floatParam = dynamic_cast<VantorelFloatParameter*> (param))
@@ -90,14 +86,15 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
         }
     }
 
-    for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
+    for (int i = 0; i < numPins; ++i)
     {
         auto& slider = pinSliders[(size_t) i];
         slider = std::make_unique<juce::Slider> (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
-        slider->setName (audioProcessor.pinParams[(size_t) i]->name);
+        slider->setName (context.pins[(size_t) i]->name);
+        slider->setComponentID (context.pins[(size_t) i]->getParameterID());
         slider->setRange (0.0, 1.0, 0.001);
         slider->setSliderSnapsToMousePosition (true);
-        pinLooks[(size_t) i] = std::make_unique<CustomLookAndFeel_Slider> (audioProcessor, i);
+        pinLooks[(size_t) i] = std::make_unique<CustomLookAndFeel_Slider> (context.pinLights, i);
         slider->setLookAndFeel (pinLooks[(size_t) i].get());
         slider->addListener (this);
         addAndMakeVisible (*slider);
@@ -105,11 +102,13 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     }
 
     addAndMakeVisible (logoButton);
+    logoButton.setComponentID ("logo");
     logoButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
     logoButton.setToggleState (true, juce::dontSendNotification);
     logoButton.addListener (this);
 
     addAndMakeVisible (noticeButton);
+    noticeButton.setComponentID ("notice");
     noticeLook = std::make_unique<CustomLookAndFeel_NoticationBtn>();
     noticeButton.setLookAndFeel (noticeLook.get());
     noticeButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -125,10 +124,11 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (VantorelAudioProcess
     drawBG();
     startTimer (timerPeriodMs);
 
-    if (query == UpdateQuery::ask)
-        updateCheck = std::make_unique<UpdateCheck> (updateAvailable);
+    if (context.updateServer.has_value())
+        updateCheck = std::make_unique<UpdateCheck> ([this] (bool newer) { setUpdateAvailable (newer); }, *context.updateServer);
 
     addAndMakeVisible (resetButton);
+    resetButton.setComponentID ("reset");
     resetButton.addListener (this);
     resetButton.setBounds (214, 89, 86, 32);
     resetLook = std::make_unique<CustomLookAndFeel_ResetBtn>();
@@ -159,6 +159,7 @@ void VantorelAudioProcessorEditor::createKnob (VantorelFloatParameter& param, in
     const auto& knobRow = knobTable[(size_t) index];
     auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     knob->setName (param.name);
+    knob->setComponentID (param.getParameterID());
     knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
     knob->setRange (0.0, 1.0, 0.001);
     knob->setSliderSnapsToMousePosition (false);
@@ -178,6 +179,7 @@ void VantorelAudioProcessorEditor::createEnableButton (VantorelBoolParameter& pa
     // No button text: the switch is invisible and the background shows its state.
     enableButton = std::make_unique<juce::ToggleButton>();
     enableButton->setName (param.name);
+    enableButton->setComponentID (param.getParameterID());
     enableButton->setToggleState (true, juce::dontSendNotification);
     enableLook = std::make_unique<CustomLookAndFeel_EnableBtn>();
     enableButton->setLookAndFeel (enableLook.get());
@@ -190,9 +192,6 @@ std::array<juce::Slider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioP
 {
     return {inputKnob.get(), shapeKnob.get(), attackKnob.get(), releaseKnob.get(), outputKnob.get()};
 }
-
-juce::Slider& VantorelAudioProcessorEditor::getKnob (int index) const { return *knobs().at ((size_t) index); }
-juce::Slider& VantorelAudioProcessorEditor::getPinSlider (int index) const { return *pinSliders.at ((size_t) index); }
 
 //==============================================================================
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
@@ -297,7 +296,7 @@ void VantorelAudioProcessorEditor::handleAsyncUpdate() { drawBG(); }
 //==============================================================================
 VantorelFloatParameter* VantorelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
 {
-    auto params = audioProcessor.getParameters();
+    auto params = context.processor.getParameters();
     for (auto* param : params)
         if (param->getName (100) == slider->getName())
             return dynamic_cast<VantorelFloatParameter*> (param);
@@ -341,21 +340,18 @@ void VantorelAudioProcessorEditor::timerCallback() { synchroniseWithParameters (
 
 void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
 {
-    enableButton->setToggleState (rawValue (audioProcessor.enableParam) >= 0.5f, juce::dontSendNotification);
+    enableButton->setToggleState (rawValue (context.enable) >= 0.5f, juce::dontSendNotification);
 
-    const std::array<VantorelFloatParameter*, numKnobs> knobParams{&audioProcessor.inputParam, &audioProcessor.shapeParam,
-                                                                   &audioProcessor.attackParam, &audioProcessor.releaseParam,
-                                                                   &audioProcessor.outputParam};
     const auto all = knobs();
     for (int k = 0; k < numKnobs; ++k)
     {
-        const auto v = knobParams[(size_t) k]->get();
+        const auto v = context.knobs[(size_t) k]->get();
         all[(size_t) k]->setValue (v, juce::dontSendNotification);
         displayValues[(size_t) k] = displayValueFor (k, (double) v);
     }
 
-    for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
-        pinSliders[(size_t) i]->setValue (audioProcessor.pinParams[(size_t) i]->get(), juce::dontSendNotification);
+    for (int i = 0; i < numPins; ++i)
+        pinSliders[(size_t) i]->setValue (context.pins[(size_t) i]->get(), juce::dontSendNotification);
 
     if (!showing)
         return;
@@ -387,7 +383,7 @@ void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
         resetPins();
 
     juce::AudioProcessorParameter* target = nullptr;
-    auto params = audioProcessor.getParameters();
+    auto params = context.processor.getParameters();
     for (auto* param : params)
     {
         if (param->getName (100) == button->getName())
@@ -413,9 +409,9 @@ void VantorelAudioProcessorEditor::buttonClicked (juce::Button* button)
 
 void VantorelAudioProcessorEditor::resetPins()
 {
-    for (int k = 1; k <= VantorelAudioProcessor::numPins; ++k)
+    for (int k = 1; k <= numPins; ++k)
     {
-        auto& pin = *audioProcessor.pinParams[(size_t) k - 1];
+        auto& pin = *context.pins[(size_t) k - 1];
         // The last pin stops at 0.999, one step short of the top.
         const auto value = (float) ((k - 1) * 0.111);
         const auto normalised = pin.convertTo0to1 (value);
@@ -432,7 +428,7 @@ void VantorelAudioProcessorEditor::showUpdateDialog()
         dialog.addButton (button.text, button.result);
 
     if (dialog.runModalLoop() == 1)
-        UpdateCheck::homePageUrl().launchInDefaultBrowser();
+        UpdateCheck::homePageUrl (context.updateServer.value_or (UpdateServer{})).launchInDefaultBrowser();
 }
 
 void VantorelAudioProcessorEditor::showAboutBox()
@@ -445,10 +441,11 @@ void VantorelAudioProcessorEditor::showAboutBox()
 }
 
 //==============================================================================
-juce::Image renderEditorSnapshot (VantorelAudioProcessor& processor, float scale)
+juce::Image renderEditorSnapshot (EditorContext context, float scale)
 {
     // A picture of the window asks no server.
-    VantorelAudioProcessorEditor editor (processor, VantorelAudioProcessorEditor::UpdateQuery::skip);
+    context.updateServer.reset();
+    VantorelAudioProcessorEditor editor (context);
     editor.synchroniseWithParameters (true);
     editor.handleUpdateNowIfNeeded();
     return editor.createComponentSnapshot (editor.getLocalBounds(), true, VantorelAudioProcessorEditor::hostScaleFor (scale));

@@ -1,9 +1,16 @@
-#include "ProgramSet.h"
+#include "plugin/ProgramSet.h"
 
-#include "PluginProcessor.h"
+#include "engine/EngineMath.h"
 
 namespace
 {
+/** A program's values for a set of knobs, in parameter order. */
+constexpr ProgramSet::Values valuesOf (const vantorel::KnobValues& k)
+{
+    return {k.input,   k.shape,   k.attack,  k.release, k.output,  k.pins[0], k.pins[1], k.pins[2],
+            k.pins[3], k.pins[4], k.pins[5], k.pins[6], k.pins[7], k.pins[8], k.pins[9]};
+}
+
 struct FactoryProgram
 {
     const char* name;
@@ -13,7 +20,7 @@ struct FactoryProgram
 // Some values look like misprints (pin 10 equal to pin 9, 0.666 in INVERT): they are the
 // sound the programs were voiced with, keep them.
 const std::array<FactoryProgram, ProgramSet::numPrograms> factoryPrograms{{
-    {"Default", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 0.0f, 0.111f, 0.222f, 0.333f, 0.444f, 0.555f, 0.667f, 0.778f, 0.889f, 0.889f}},
+    {"Default", valuesOf (vantorel::KnobValues{})},
     {"Gate", {0.5f, 0.9f, 0.15f, 0.0f, 0.5f, 0.0f, 0.0f, 0.0f, 0.667f, 0.667f, 0.667f, 0.667f, 0.778f, 0.889f, 0.889f}},
     {"VocalLeveler", {0.5f, 0.9f, 0.2f, 0.15f, 0.5f, 0.1f, 0.34f, 0.58f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f, 0.778f}},
     {"INVERT", {0.5f, 0.64f, 0.0f, 0.1f, 0.63f, 1.0f, 0.889f, 0.778f, 0.666f, 0.555f, 0.444f, 0.333f, 0.222f, 0.111f, 0.0f}},
@@ -23,7 +30,7 @@ const std::array<FactoryProgram, ProgramSet::numPrograms> factoryPrograms{{
 bool isFactoryProgram (int program) { return program >= 0 && program < ProgramSet::numPrograms; }
 } // namespace
 
-ProgramSet::ProgramSet (VantorelAudioProcessor& ownerToUse, int initialProgram) : owner (&ownerToUse), currentProgram (initialProgram) {}
+ProgramSet::ProgramSet (const Targets& targetsToWrite, int initialProgram) : targets (targetsToWrite), currentProgram (initialProgram) {}
 
 void ProgramSet::ChangeProgram (int program, bool recordOnly)
 {
@@ -32,15 +39,9 @@ void ProgramSet::ChangeProgram (int program, bool recordOnly)
     if (recordOnly || !isFactoryProgram (program))
         return;
 
-    const auto params = owner->floatParams();
     const auto& values = factoryPrograms[(size_t) program].values;
-    for (size_t i = 0; i < params.size(); ++i)
-        VantorelAudioProcessor::writeParameter (*params[i], values[i]);
+    for (size_t i = 0; i < targets.size(); ++i)
+        writeParameter (*targets[i], values[i]);
 }
 
 juce::String ProgramSet::getProgramName (int program) { return factoryPrograms[(size_t) (isFactoryProgram (program) ? program : 0)].name; }
-
-const ProgramSet::Values& ProgramSet::getProgramValues (int program)
-{
-    return factoryPrograms[(size_t) (isFactoryProgram (program) ? program : 0)].values;
-}

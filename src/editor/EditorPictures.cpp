@@ -1,4 +1,4 @@
-#include "EditorPictures.h"
+#include "editor/EditorPictures.h"
 
 #include <BinaryData.h>
 

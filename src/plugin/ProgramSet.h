@@ -1,11 +1,11 @@
 #pragma once
 
+#include "plugin/Parameters.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <atomic>
-
-class VantorelAudioProcessor;
 
 /** The five factory programs and the number of the one last chosen. */
 class ProgramSet
@@ -17,7 +17,10 @@ public:
     /** Plain 0..1 values in parameter order: input, shape, attack, release, output, pins 1..10. */
     using Values = std::array<float, numValues>;
 
-    ProgramSet (VantorelAudioProcessor& owner, int initialProgram);
+    /** The parameters a program writes, in the same order as its values. */
+    using Targets = std::array<VantorelFloatParameter*, numValues>;
+
+    ProgramSet (const Targets& targets, int initialProgram);
 
     /** Records the number and, unless recordOnly, writes that program's fifteen values.
         Numbers outside 0..4 are recorded but change nothing. */
@@ -28,10 +31,7 @@ public:
     /** The program's name; "Default" for any number outside 0..4. */
     static juce::String getProgramName (int program);
 
-    /** The program's values; program 0 for any number outside 0..4. */
-    static const Values& getProgramValues (int program);
-
 private:
-    VantorelAudioProcessor* owner;
+    const Targets targets;
     std::atomic<int> currentProgram;
 };

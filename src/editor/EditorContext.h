@@ -1,0 +1,24 @@
+#pragma once
+
+#include "plugin/Parameters.h"
+#include "plugin/PinLights.h"
+#include "update/UpdateServer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <optional>
+
+/** What the editor is made from: the processor it edits (as any processor), the parameters its
+    controls show, the pin lights and the server to ask about updates (none: ask nobody). */
+struct EditorContext
+{
+    static constexpr int numKnobs = 5;
+
+    juce::AudioProcessor& processor;
+    VantorelBoolParameter& enable;
+    std::array<VantorelFloatParameter*, numKnobs> knobs; // input, shape, attack, release, output
+    std::array<VantorelFloatParameter*, PinLights::numPins> pins;
+    const PinLights& pinLights;
+    std::optional<UpdateServer> updateServer;
+};
