@@ -65,6 +65,8 @@ void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, 
     const auto top = (int) ((float) (height - frameHeight) / maxSliderPos * sliderPos);
     const int frame = lights->isLit (pinIndex) ? 1 : 0;
     image.drawFrame (g, frame, frameHeight, 0, top);
+    drawnLit = frame;
+    drawnThumb = {0, top, image.getWidth(), frameHeight};
 }
 
 void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float, bool, bool, bool, bool)

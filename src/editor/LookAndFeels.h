@@ -36,9 +36,17 @@ public:
     void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                                 float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
+    /** Whether the thumb shows a state other than the pin's now: it needs drawing again. */
+    bool isStale() const noexcept { return drawnLit != (lights->isLit (pinIndex) ? 1 : 0); }
+
+    /** Where the thumb was last drawn, in the slider's coordinates. */
+    juce::Rectangle<int> thumbArea() const noexcept { return drawnThumb; }
+
 private:
     const PinLights* lights;
     int pinIndex;
+    int drawnLit = -1; // the frame last drawn; none yet
+    juce::Rectangle<int> drawnThumb;
 };
 
 /** Draws nothing: the power picture composed into the background shows the switch. */

@@ -248,8 +248,11 @@ void VantorelAudioProcessorEditor::drawBG()
     for (int k = 0; k < numKnobs; ++k)
         setNumberDisplay (g, displayLeft (k), displayTop, true, displayCells, displayValues[(size_t) k]);
 
+    composedValues = displayValues;
+    composedSwitch = enableButton->getToggleState();
+
     const ScaledPicture power (EditorPicture::power, g);
-    const int powerFrame = enableButton->getToggleState() ? 1 : 0;
+    const int powerFrame = composedSwitch ? 1 : 0;
     power.drawFrame (g, powerFrame, power.getHeight() / 2, 13, 11);
 
     const ScaledPicture logo (EditorPicture::logo, g);
@@ -291,7 +294,32 @@ void VantorelAudioProcessorEditor::setNumberDisplay (juce::Graphics& g, int x, i
     }
 }
 
-void VantorelAudioProcessorEditor::handleAsyncUpdate() { drawBG(); }
+void VantorelAudioProcessorEditor::handleAsyncUpdate()
+{
+    const auto shownValues = composedValues;
+    const bool shownSwitch = composedSwitch;
+    drawBG();
+
+    // Only the readouts and the switch change between two compositions.
+    for (int k = 0; k < numKnobs; ++k)
+        if (composedValues[(size_t) k] != shownValues[(size_t) k])
+            repaint (readoutArea (k));
+    if (composedSwitch != shownSwitch)
+        repaint (switchArea());
+}
+
+juce::Rectangle<int> VantorelAudioProcessorEditor::readoutArea (int k) const noexcept
+{
+    const auto digits = picture (BinaryData::digits_png, BinaryData::digits_pngSize);
+    const auto point = picture (BinaryData::point_png, BinaryData::point_pngSize);
+    return {displayLeft (k), displayTop, displayCells * digits.getWidth(), std::max (digits.getHeight() / 11, point.getHeight())};
+}
+
+juce::Rectangle<int> VantorelAudioProcessorEditor::switchArea() const noexcept
+{
+    const auto power = picture (BinaryData::power_png, BinaryData::power_pngSize);
+    return {13, 11, power.getWidth(), power.getHeight() / 2};
+}
 
 //==============================================================================
 VantorelFloatParameter* VantorelAudioProcessorEditor::getParameterForSlider (juce::Slider* slider)
@@ -336,9 +364,22 @@ void VantorelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 }
 
 //==============================================================================
-void VantorelAudioProcessorEditor::timerCallback() { synchroniseWithParameters (isShowing()); }
+void VantorelAudioProcessorEditor::timerCallback()
+{
+    copyParameterValues();
+    // Asking whether the window shows is a round trip to the X server: only when there is news.
+    if (isPictureBehind() && isShowing())
+        refreshPicture();
+}
 
 void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
+{
+    copyParameterValues();
+    if (showing)
+        refreshPicture();
+}
+
+void VantorelAudioProcessorEditor::copyParameterValues()
 {
     enableButton->setToggleState (rawValue (context.enable) >= 0.5f, juce::dontSendNotification);
 
@@ -352,17 +393,41 @@ void VantorelAudioProcessorEditor::synchroniseWithParameters (bool showing)
 
     for (int i = 0; i < numPins; ++i)
         pinSliders[(size_t) i]->setValue (context.pins[(size_t) i]->get(), juce::dontSendNotification);
+}
 
-    if (!showing)
-        return;
+bool VantorelAudioProcessorEditor::isPictureBehind() const noexcept
+{
+    if (displayValues != composedValues || enableButton->getToggleState() != composedSwitch ||
+        noticeButton.isVisible() != updateAvailable.load())
+        return true;
+    for (const auto& look : pinLooks)
+        if (look->isStale())
+            return true;
+    return false;
+}
 
+void VantorelAudioProcessorEditor::refreshPicture()
+{
     noticeButton.setVisible (updateAvailable.load());
-    // At most one rebuild queued, however slow the message thread is.
-    if (!isUpdatePending())
+
+    // A thumb whose light flipped since it was drawn; moved controls repaint themselves.
+    for (int i = 0; i < numPins; ++i)
     {
-        triggerAsyncUpdate();
-        repaint();
+        const auto& look = *pinLooks[(size_t) i];
+        if (look.isStale())
+        {
+            if (look.thumbArea().isEmpty())
+                pinSliders[(size_t) i]->repaint();
+            else
+                pinSliders[(size_t) i]->repaint (look.thumbArea());
+        }
     }
+
+    // At most one rebuild queued, however slow the message thread is, and none while the picture
+    // already shows these values.
+    const bool changed = displayValues != composedValues || enableButton->getToggleState() != composedSwitch;
+    if (changed && !isUpdatePending())
+        triggerAsyncUpdate();
 }
 
 //==============================================================================

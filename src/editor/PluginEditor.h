@@ -76,8 +76,16 @@ public:
 private:
     friend juce::Image renderEditorSnapshot (EditorContext, float);
 
-    /** One timer step; the background and badge are refreshed only when `showing`. */
+    /** One timer step; the background, pin lights and badge are refreshed only when `showing`. */
     void synchroniseWithParameters (bool showing);
+    void copyParameterValues();
+    /** Whether the background, a pin light or the badge shows something other than the values. */
+    bool isPictureBehind() const noexcept;
+    void refreshPicture();
+
+    /** Where the background shows readout `k` and the power switch, in window pixels. */
+    juce::Rectangle<int> readoutArea (int k) const noexcept;
+    juce::Rectangle<int> switchArea() const noexcept;
     std::array<juce::Slider*, numKnobs> knobs() const noexcept;
     bool isBoundSlider (const juce::Slider*) const noexcept;
     void createKnob (VantorelFloatParameter&, int index);
@@ -98,6 +106,9 @@ private:
     juce::ImageButton logoButton;
     juce::TextButton resetButton;
     std::array<double, numKnobs> displayValues{};
+    // What the background picture shows: it is recomposed only when these differ from the wanted.
+    std::array<double, numKnobs> composedValues{};
+    bool composedSwitch = false;
     std::array<std::unique_ptr<juce::Slider>, numPins> pinSliders;
     juce::ImageButton noticeButton;
 

@@ -1,0 +1,157 @@
+#include "EditorTestSupport.h"
+
+#include <functional>
+#include <vector>
+
+using namespace editortest;
+
+namespace
+{
+/** The real editor, noting every region it is asked to paint while on screen. */
+class CountingEditor : public VantorelAudioProcessorEditor
+{
+public:
+    using VantorelAudioProcessorEditor::VantorelAudioProcessorEditor;
+
+    void paint (juce::Graphics& g) override
+    {
+        if (counting)
+            painted.add (g.getClipBounds());
+        VantorelAudioProcessorEditor::paint (g);
+    }
+
+    /** The whole window as it would show now, without counting the paint that makes it. */
+    juce::Image snapshot()
+    {
+        const juce::ScopedValueSetter<bool> quiet (counting, false);
+        return createComponentSnapshot (getLocalBounds());
+    }
+
+    juce::RectangleList<int> painted;
+    bool counting = true;
+};
+
+void playLevel (VantorelAudioProcessor& processor, float level)
+{
+    constexpr int frames = 4800;
+    processor.setRateAndBufferSizeDetails (48000.0, frames);
+    processor.prepareToPlay (48000.0, frames);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, frames);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
+std::vector<bool> litPins (const VantorelAudioProcessor& processor)
+{
+    std::vector<bool> lit;
+    for (int i = 0; i < VantorelAudioProcessor::numPins; ++i)
+        lit.push_back (processor.pinLights().isLit (i));
+    return lit;
+}
+
+class EditorRepaint : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        editor = std::make_unique<CountingEditor> (processor.editorContext());
+        editor->setTopLeftPosition (40, 40);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+        settle();
+    }
+
+    void TearDown() override { editor.reset(); }
+
+    /** Lets a few timer ticks pass, so that whatever was pending is painted. */
+    void settle() { pump (6 * VantorelAudioProcessorEditor::timerPeriodMs); }
+
+    /** Pixels that differ between two pictures of the window, in window coordinates. */
+    static std::vector<juce::Point<int>> differing (const juce::Image& a, const juce::Image& b)
+    {
+        std::vector<juce::Point<int>> points;
+        for (int y = 0; y < a.getHeight(); ++y)
+            for (int x = 0; x < a.getWidth(); ++x)
+                if (a.getPixelAt (x, y) != b.getPixelAt (x, y))
+                    points.push_back ({x, y});
+        return points;
+    }
+
+    OfflineProcessor processor;
+    std::unique_ptr<CountingEditor> editor;
+};
+} // namespace
+
+TEST_F (EditorRepaint, NothingIsPaintedWhileNothingChanges)
+{
+    editor->painted.clear();
+    pump (20 * VantorelAudioProcessorEditor::timerPeriodMs);
+    EXPECT_TRUE (editor->painted.isEmpty()) << "painted " << editor->painted.getBounds().toString() << " with nothing changed";
+}
+
+// Every pixel that changes on screen must lie in a region that was painted again, or the window
+// would keep showing the old picture there; and a small change must not repaint the window.
+TEST_F (EditorRepaint, EachChangeRepaintsWhereItsPixelsChangeAndLittleElse)
+{
+    struct Row
+    {
+        const char* what;
+        std::function<void (VantorelAudioProcessor&)> change;
+        int maxPaintedPixels;
+    };
+    const auto window = VantorelAudioProcessorEditor::windowWidth * VantorelAudioProcessorEditor::windowHeight;
+    const Row rows[] = {
+        {"input knob", [] (auto& p) { writeParameter (p.inputParam, 0.8f); }, window / 4},
+        {"release knob", [] (auto& p) { writeParameter (p.releaseParam, 0.9f); }, window / 4},
+        {"pin 4", [] (auto& p) { writeParameter (*p.pinParams[3], 0.9f); }, window / 4},
+        {"switch off", [] (auto& p) { p.enableParam.setValueNotifyingHost (0.0f); }, window / 4},
+        {"switch on", [] (auto& p) { p.enableParam.setValueNotifyingHost (1.0f); }, window / 4},
+        {"program from the host", [] (auto& p) { p.setCurrentProgram (3); }, window},
+        // Thumbs at many heights: a paint's clip bounds span all of them, though only the thumbs are drawn.
+        {"loud audio lights pins", [] (auto& p) { playLevel (p, 0.9f); }, window / 2},
+        {"silence darkens them", [] (auto& p) { playLevel (p, 0.0f); }, window / 2},
+    };
+
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.what);
+        settle();
+        const auto before = editor->snapshot();
+        const auto litBefore = litPins (processor);
+        editor->painted.clear();
+
+        row.change (processor);
+        settle();
+
+        const auto after = editor->snapshot();
+        const auto changed = differing (before, after);
+        ASSERT_FALSE (changed.empty() && litPins (processor) == litBefore) << "the change shows nowhere: the case tests nothing";
+        for (const auto& point : changed)
+            ASSERT_TRUE (editor->painted.containsPoint (point)) << "pixel " << point.toString() << " changed but was not painted again";
+
+        // Bounding boxes of each paint's clip: an upper bound on what was drawn.
+        int paintedPixels = 0;
+        for (const auto& area : editor->painted)
+            paintedPixels += area.getWidth() * area.getHeight();
+        EXPECT_LE (paintedPixels, row.maxPaintedPixels);
+    }
+}
+
+TEST_F (EditorRepaint, AHiddenEditorCatchesUpWhenShownAgain)
+{
+    editor->setVisible (false);
+    writeParameter (processor.outputParam, 0.1f);
+    processor.enableParam.setValueNotifyingHost (0.0f);
+    settle();
+
+    editor->setVisible (true);
+    settle();
+    EXPECT_NEAR (editor->getDisplayValue (4), -16.0, 1e-6);
+
+    // What the window shows equals a fresh editor's picture of the same parameters.
+    const auto shown = editor->snapshot();
+    const auto fresh = renderEditorSnapshot (processor.editorContext());
+    EXPECT_TRUE (differing (shown, fresh).empty());
+}
