@@ -19,6 +19,13 @@ ctest --test-dir build --output-on-failure -j2 --timeout 900
 echo "== Debian package: built, checked by lintian, installed, then used from /usr as a user would"
 deb=$(scripts/package.sh)
 lintian --fail-on error "$deb"
+# What the framework loads with dlopen is not found by dpkg-shlibdeps; the package names it.
+for field in "Depends: libx11-6 libxext6" "Recommends: libxcursor1 libxrandr2 libxinerama1 libxrender1"; do
+    for lib in ${field#*:}; do
+        dpkg-deb -f "$deb" "${field%%:*}" | tr ',' '\n' | grep -Eq "^ *$lib( |\$)" || { echo "the package's ${field%%:*} lacks $lib"; exit 1; }
+    done
+done
+desktop-file-validate packaging/vantorel.desktop
 cmake -S tests/package -B build-package-check -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build-package-check -j"${JOBS:-2}"
 apt-get install -y -qq --reinstall "$deb" > /dev/null
