@@ -209,6 +209,10 @@ fi
 # ---------------------------------------------------------------------------------------------
 # Faults a review found. A preloaded shim brings about what a healthy machine never shows.
 cc -shared -fPIC -Wall -Wextra -Werror -O2 -o shim.so "$here/fault_shim.c" -ldl || fail "building the fault shim"
+# An instrumented renderer wants its sanitizer runtime first; the shim only passes calls on to it.
+instrumented=0
+ldd "$render" | grep -Eq 'lib(a|ub|t)san' && instrumented=1
+with_shim() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LD_PRELOAD="$PWD/shim.so" "$@"; }
 
 # An output that is the input under another name (symlink, hard link, link in the output folder)
 # is refused before anything is written, and the input keeps its bytes.
@@ -232,7 +236,7 @@ out=$("$render" --quiet folder.wav -o from-folder.wav 2>&1); code=$?
 cp sine16.wav thr-a.wav && cp sine16.wav thr-b.wav && cp sine16.wav thr-c.wav
 for allowed in 0 1 2 3 4 5 6 7 8; do
     rm -rf thr-out && mkdir thr-out
-    VANTOREL_SHIM_THREADS=$allowed LD_PRELOAD=$PWD/shim.so "$render" --quiet thr-[abc].wav -o thr-out -j 3 > thr.out 2> thr.err
+    VANTOREL_SHIM_THREADS=$allowed with_shim "$render" --quiet thr-[abc].wav -o thr-out -j 3 > thr.out 2> thr.err
     code=$?
     case $code in
     0) ;;
@@ -248,7 +252,7 @@ for allowed in 0 1 2 3 4 5 6 7 8; do
     done
 done
 # With no thread to spare at all, nothing is written and both files are named.
-VANTOREL_SHIM_THREADS=0 LD_PRELOAD=$PWD/shim.so "$render" --quiet thr-a.wav thr-b.wav -o thr-none -j 2 2> thr.err; code=$?
+VANTOREL_SHIM_THREADS=0 with_shim "$render" --quiet thr-a.wav thr-b.wav -o thr-none -j 2 2> thr.err; code=$?
 [ "$code" -eq 1 ] && grep -q "thr-a" thr.err && grep -q "thr-b" thr.err && [ -z "$(ls thr-none 2>/dev/null)" ] \
     || fail "no threads at all: exit $code, wrote $(ls thr-none 2>/dev/null): $(cat thr.err)"
 
@@ -264,7 +268,7 @@ for i in 1 2 3 4; do
     cp garbage.wav "garbage-$i.wav" && cp headless.wav "headless-$i.wav"
     strerror_inputs+=("garbage-$i.wav" "headless-$i.wav")
 done
-VANTOREL_SHIM_SLOW_STRERROR=50 LD_PRELOAD=$PWD/shim.so "$render" --quiet "${strerror_inputs[@]}" -o strerror-out -j 2 2> strerror.err
+VANTOREL_SHIM_SLOW_STRERROR=50 with_shim "$render" --quiet "${strerror_inputs[@]}" -o strerror-out -j 2 2> strerror.err
 sep=".wav': "
 while read -r line; do
     case $line in
@@ -370,11 +374,15 @@ out=$("$render" --quiet --quality 11 2>&1); code=$?
 [ "$code" -eq 2 ] && grep -q "0 to 10" <<<"$out" || fail "--quality out of range: $out"
 
 # ---------------------------------------------------------------------------------------------
-# Streaming: peak memory does not grow with the file. Ten seconds and ten minutes, as the batch
-# renders them, within a few MB of each other.
+# Streaming: peak memory does not grow with the file. Ten seconds and five minutes within a few MB
+# of each other (holding the long one whole took 230 MB more). A sanitizer's quarantine and shadow
+# memory would blur the figure, so instrumented builds check only that the long render is whole.
 sox -n -r 48000 -c 2 -b 16 short.wav synth 10 pinknoise gain -10 || fail "sox making a short input"
-sox -n -r 48000 -c 2 -b 16 long.wav synth 600 pinknoise gain -10 || fail "sox making a long input"
-python3 - "$render" <<'PY' || fail "peak memory grows with the file"
+sox -n -r 48000 -c 2 -b 16 long.wav synth 300 pinknoise gain -10 || fail "sox making a long input"
+if [ "$instrumented" -eq 1 ]; then
+    "$render" --quiet long.wav -o long-out.wav --bit-depth 24 || fail "long render"
+else
+    python3 - "$render" <<'PY' || fail "peak memory grows with the file"
 import resource, subprocess, sys
 def peak_kb(*args):
     # Each measurement in a child of its own, so one render's peak does not hide the other's.
@@ -383,9 +391,10 @@ def peak_kb(*args):
     return int(subprocess.run([sys.executable, "-c", code, *args], check=True, capture_output=True, text=True).stdout)
 short = peak_kb(sys.argv[1], "--quiet", "short.wav", "-o", "short-out.wav", "--bit-depth", "24")
 long_ = peak_kb(sys.argv[1], "--quiet", "long.wav", "-o", "long-out.wav", "--bit-depth", "24")
-print(f"peak memory: 10 s {short / 1024:.1f} MB, 600 s {long_ / 1024:.1f} MB")
+print(f"peak memory: 10 s {short / 1024:.1f} MB, 300 s {long_ / 1024:.1f} MB")
 assert long_ - short < 8 * 1024, (short, long_)
 PY
+fi
 [ "$(soxi -s long-out.wav)" = "$(soxi -s long.wav)" ] || fail "the long render lost frames"
 rm -f long.wav long-out.wav
 
