@@ -182,6 +182,14 @@ for x, y in zip(l16, l32):
 assert over > 0, "the loud render never reached full scale"
 PY
 
+# Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
+# lost or repeated at the edges of either (the engine itself is exact across block sizes).
+"$render" --quiet sine16.wav --set dbInput=0.7 -o blk-512.wav || fail "render at 512-frame blocks"
+for frames in 1 7 1000 16384 20000 65536; do
+    "$render" --quiet sine16.wav --set dbInput=0.7 --block "$frames" -o "blk-$frames.wav" || fail "render at $frames-frame blocks"
+    cmp -s blk-512.wav "blk-$frames.wav" || fail "$frames-frame blocks render differently from 512-frame blocks"
+done
+
 # More than two channels: a clear error naming the count.
 python3 -c "
 import wave

@@ -15,7 +15,7 @@ namespace
 constexpr unsigned ditherSeed = 0x5eed;
 
 /** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
-constexpr int streamFrames = 16384;
+constexpr int streamTargetFrames = 16384;
 constexpr size_t blocksInFlight = 8;
 constexpr size_t queueDepth = 3;
 
@@ -193,6 +193,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         outputMeter.emplace (channels, source.rate);
     }
 
+    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
+    const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
     BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
     for (size_t i = 0; i < blocksInFlight; ++i)
     {
