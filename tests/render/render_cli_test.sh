@@ -287,6 +287,15 @@ while read -r line; do
 done < strerror.err
 [ "$(wc -l < strerror.err)" -eq 8 ] || fail "expected eight errors: $(cat strerror.err)"
 
+# A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:
+# exit 1, the output named, the old output kept, no temporary file left.
+for type in wav flac; do
+    echo keep > "full.$type"
+    (trap '' XFSZ; ulimit -f 64; "$render" --quiet sine16.wav -o "full.$type" 2> full.err); code=$?
+    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls | grep '^full_temp')" ] \
+        || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full')"
+done
+
 # ---------------------------------------------------------------------------------------------
 # Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.
 "$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav || fail "--set dbInput=+3dB"
