@@ -10,28 +10,31 @@
 #include <stdlib.h>
 #include <time.h>
 
+typedef struct sf_private_tag SNDFILE;
+typedef int (*create_fn) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
+typedef const char* (*strerror_fn) (SNDFILE*);
+
 static atomic_int started;
+static create_fn real_create;
+static strerror_fn real_strerror;
+
+/* Looked up once at load, before any thread exists. */
+__attribute__ ((constructor)) static void find_real_functions (void)
+{
+    real_create = (create_fn) dlsym (RTLD_NEXT, "pthread_create");
+    real_strerror = (strerror_fn) dlsym (RTLD_NEXT, "sf_strerror");
+}
 
 int pthread_create (pthread_t* thread, const pthread_attr_t* attr, void* (*start) (void*), void* arg)
 {
-    typedef int (*create_fn) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
-    static create_fn real;
-    if (real == NULL)
-        real = (create_fn) dlsym (RTLD_NEXT, "pthread_create");
     const char* limit = getenv ("VANTOREL_SHIM_THREADS");
     if (limit != NULL && atomic_fetch_add (&started, 1) >= atoi (limit))
         return EAGAIN;
-    return real (thread, attr, start, arg);
+    return real_create (thread, attr, start, arg);
 }
-
-typedef struct sf_private_tag SNDFILE;
 
 const char* sf_strerror (SNDFILE* file)
 {
-    typedef const char* (*strerror_fn) (SNDFILE*);
-    static strerror_fn real;
-    if (real == NULL)
-        real = (strerror_fn) dlsym (RTLD_NEXT, "sf_strerror");
     const char* delay = getenv ("VANTOREL_SHIM_SLOW_STRERROR");
     if (file == NULL && delay != NULL)
     {
@@ -39,5 +42,5 @@ const char* sf_strerror (SNDFILE* file)
         const struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
         nanosleep (&wait, NULL);
     }
-    return real (file);
+    return real_strerror (file);
 }
