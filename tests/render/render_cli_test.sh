@@ -389,6 +389,8 @@ out=$("$render" --quiet demo16.wav -o cd-rate.opus 2>&1); code=$?
 [ "$code" -ne 0 ] && grep -q "48000 Hz" <<<"$out" && [ ! -e cd-rate.opus ] || fail "Opus at 48 kHz only: exit $code: $out"
 out=$("$render" --quiet --quality 11 2>&1); code=$?
 [ "$code" -eq 2 ] && grep -q "0 to 10" <<<"$out" || fail "--quality out of range: $out"
+out=$("$render" --quiet --quality 5 -o lossless.flac 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "quality is for" <<<"$out" && [ ! -e lossless.flac ] || fail "--quality for a FLAC output: exit $code: $out"
 
 # ---------------------------------------------------------------------------------------------
 # Streaming: peak memory does not grow with the file. Ten seconds and five minutes within a few MB

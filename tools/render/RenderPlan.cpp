@@ -69,6 +69,9 @@ std::vector<RenderJob> planRenders (const RenderOptions& options)
     for (const auto& input : options.inputs)
         jobs.push_back (planOne (options, input, intoFolder));
 
+    if (options.quality.has_value() && std::none_of (jobs.begin(), jobs.end(), [] (const RenderJob& job) { return isLossy (job.type); }))
+        throw UsageError ("--quality is for Ogg Vorbis, Opus and MP3 outputs; no output here is one");
+
     std::set<juce::String> inputs, outputs;
     for (const auto& job : jobs)
         inputs.insert (job.input.getFullPathName());
