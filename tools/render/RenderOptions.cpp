@@ -94,7 +94,8 @@ juce::String renderUsage()
            "\n"
            "Examples:\n"
            "  vantorel-render song.flac -o song-levelled.flac --program VocalLeveler\n"
-           "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n";
+           "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n"
+           "  vantorel-render episode*.wav -o podcast/ --type mp3 --set dbInput=+3dB --report levels.json\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
