@@ -227,12 +227,20 @@ with_shim() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_orde
 cp sine16.wav real.wav && cp sine16.wav real.orig
 ln -sf real.wav link.wav && ln -f real.wav hard.wav
 mkdir -p linked-out && ln -sf ../real.wav linked-out/real.wav
-for pair in "link.wav -o real.wav" "real.wav -o link.wav" "real.wav -o hard.wav" "real.wav sine16.wav -o linked-out"; do
+ln -sfn . here-link
+for pair in "link.wav -o real.wav" "real.wav -o link.wav" "real.wav -o hard.wav" "real.wav sine16.wav -o linked-out" \
+    "real.wav -o here-link/real.wav" "here-link/../$(basename "$PWD")/real.wav -o real.wav"; do
     # shellcheck disable=SC2086
     out=$("$render" --quiet $pair 2>&1); code=$?
     [ "$code" -eq 2 ] && grep -Eq "overwrite the input|is also an input" <<<"$out" || fail "output is the input ($pair): exit $code: $out"
     cmp -s real.wav real.orig || { fail "output is the input ($pair): the input was changed"; cp real.orig real.wav; }
 done
+
+# ".." after a symlinked folder means what it means to the shell: the link's parent, not the folder
+# the link sits in.
+"$render" --quiet "here-link/../$(basename "$PWD")/sine16.wav" -o dotdot.wav --no-loudness || fail "input path with .. after a symlink"
+"$render" --quiet sine16.wav -o "here-link/../$(basename "$PWD")/dotdot-out.wav" --no-loudness && [ -s dotdot-out.wav ] \
+    || fail "output path with .. after a symlink"
 
 # A folder given as input is called a folder, not a missing file.
 mkdir -p folder.wav

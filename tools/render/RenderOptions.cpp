@@ -3,7 +3,9 @@
 #include "Numbers.h"
 #include "SettingUnits.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -43,7 +45,23 @@ OutputType parseType (const juce::String& text)
     throw UsageError (("--type is wav, aiff, flac, ogg, opus or mp3, not '" + text + "'").toStdString());
 }
 
-juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
+/** The path as the shell means it. The framework drops "x/.." as text, which names another folder
+    when x is a symlink, so a path with ".." has its folder resolved by the system instead. */
+juce::File fileArgument (const juce::String& path)
+{
+    const auto absolute =
+        juce::File::isAbsolutePath (path) ? path : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
+    const auto trimmed = absolute.trimCharactersAtEnd ("/");
+    if (!(trimmed + "/").contains ("/../"))
+        return juce::File (absolute);
+    // The last part is kept as it is: an output may be a link that is replaced, not followed.
+    const auto folder = trimmed.upToLastOccurrenceOf ("/", false, false);
+    const auto name = trimmed.fromLastOccurrenceOf ("/", false, false);
+    char resolved[PATH_MAX];
+    if (name == ".." || realpath ((folder.isEmpty() ? juce::String ("/") : folder).toRawUTF8(), resolved) == nullptr)
+        return juce::File (absolute);
+    return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (name);
+}
 } // namespace
 
 juce::String renderUsage()
