@@ -8,7 +8,7 @@ packages=(
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
     libfreetype-dev libfontconfig1-dev
-    libsndfile1-dev
+    libsndfile1-dev libebur128-dev
     libgtest-dev libbenchmark-dev
     # run time: the typeface of the Japanese and Chinese dialogs (the framework skips .ttc
     # collections such as Noto CJK, so this one is what makes them readable)
@@ -18,11 +18,11 @@ packages=(
     # tests: a real window, hosts nobody here wrote, comma locales, other programs' encoders
     # and decoders for the renderer's inputs and outputs
     xvfb xauth x11-utils jackd2 jalv lilv-utils liblilv-dev lv2-dev
-    locales-all flac opus-tools lame
+    locales-all flac opus-tools lame sox libsox-fmt-mp3 mpg123
     # sanitizers, fuzzing and the code style check
     clang libclang-rt-14-dev clang-format git
     # packaging: the Debian package, its dependencies and its check
-    dpkg-dev fakeroot file lintian
+    dpkg-dev fakeroot file lintian desktop-file-utils
 )
 
 missing=()

@@ -42,6 +42,8 @@ gzip -9n "$pkg"/usr/share/man/man1/*.1
 mkdir -p "$stage/src/debian"
 printf 'Source: vantorel\n\nPackage: vantorel\nArchitecture: any\n' > "$stage/src/debian/control"
 depends=$(cd "$stage/src" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# The framework opens X11 with dlopen, out of dpkg-shlibdeps' sight: without these no window opens.
+depends="$depends, libx11-6, libxext6"
 
 install -d "$pkg/DEBIAN"
 cat > "$pkg/DEBIAN/control" <<CONTROL
@@ -51,7 +53,7 @@ Architecture: $arch
 Maintainer: PELMORA-AUDIO <packages@pelmora-audio.com>
 Installed-Size: $(du -sk --exclude=DEBIAN "$pkg" | cut -f1)
 Depends: $depends
-Recommends: fonts-droid-fallback
+Recommends: fonts-droid-fallback, libxcursor1, libxrandr2, libxinerama1, libxrender1
 Suggests: jackd2
 Section: sound
 Priority: optional

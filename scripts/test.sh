@@ -19,6 +19,13 @@ ctest --test-dir build --output-on-failure -j2 --timeout 900
 echo "== Debian package: built, checked by lintian, installed, then used from /usr as a user would"
 deb=$(scripts/package.sh)
 lintian --fail-on error "$deb"
+# What the framework loads with dlopen is not found by dpkg-shlibdeps; the package names it.
+for field in "Depends: libx11-6 libxext6" "Recommends: libxcursor1 libxrandr2 libxinerama1 libxrender1"; do
+    for lib in ${field#*:}; do
+        dpkg-deb -f "$deb" "${field%%:*}" | tr ',' '\n' | grep -Eq "^ *$lib( |\$)" || { echo "the package's ${field%%:*} lacks $lib"; exit 1; }
+    done
+done
+desktop-file-validate packaging/vantorel.desktop
 cmake -S tests/package -B build-package-check -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build-package-check -j"${JOBS:-2}"
 apt-get install -y -qq --reinstall "$deb" > /dev/null
@@ -40,14 +47,16 @@ ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stac
 LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 -E '^vantorel_host_jalv$'
 
-echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors)"
+echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=thread \
     -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
-cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests
+cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests vantorel-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
 ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^(editor_lifecycle_tests|update_check_tests)$'
 VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
     build-tsan/tests/hosts/vantorel_host_tests_artefacts/RelWithDebInfo/vantorel_host_tests --gtest_filter='*ConformanceThreads*:*Soak.*'
+# The renderer's reader, processor and writer threads, its batches and its failure paths.
+bash tests/render/render_cli_test.sh "$PWD/build-tsan/tools/vantorel-render"
 unset TSAN_OPTIONS
 
 echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"

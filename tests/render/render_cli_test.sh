@@ -109,7 +109,7 @@ if [ "$have_encoders" -eq 1 ]; then
     [ "$(wc -l < batch.err)" -eq 2 ] || fail "batch errors: $(cat batch.err)"
     [ "$(wc -l < batch.out)" -eq 5 ] || fail "expected five summary lines: $(cat batch.out)"
     (cd batch && ls) | sort > batch.list
-    printf '%s\n' demo-mp3.wav demo-opus.wav demo-vorbis.ogg demo.aiff demo.flac > batch.want
+    printf '%s\n' demo-mp3.mp3 demo-opus.opus demo-vorbis.ogg demo.aiff demo.flac > batch.want
     cmp -s batch.list batch.want || fail "batch outputs: $(tr '\n' ' ' < batch.list)"
     grep -q "Opus" batch.out && grep -q "MP3" batch.out || fail "Opus or MP3 not named in the summary"
     # A file in a batch comes out as it does alone: its own fresh processor, the same settings.
@@ -182,6 +182,14 @@ for x, y in zip(l16, l32):
 assert over > 0, "the loud render never reached full scale"
 PY
 
+# Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
+# lost or repeated at the edges of either (the engine itself is exact across block sizes).
+"$render" --quiet sine16.wav --set dbInput=0.7 -o blk-512.wav || fail "render at 512-frame blocks"
+for frames in 1 7 1000 16384 20000 65536; do
+    "$render" --quiet sine16.wav --set dbInput=0.7 --block "$frames" -o "blk-$frames.wav" || fail "render at $frames-frame blocks"
+    cmp -s blk-512.wav "blk-$frames.wav" || fail "$frames-frame blocks render differently from 512-frame blocks"
+done
+
 # More than two channels: a clear error naming the count.
 python3 -c "
 import wave
@@ -190,10 +198,11 @@ out=$("$render" three.wav -o three-out.wav 2>&1); code=$?
 [ "$code" -eq 2 ] && grep -q "3 channels" <<<"$out" && [ ! -e three-out.wav ] || fail "three channels: $out"
 
 # Output type and bit depth that do not fit are refused before anything is written.
-"$render" --quiet -o x.mp3 2>/dev/null && fail "wrote an MP3"
+"$render" --quiet -o x.wma 2>/dev/null && fail "wrote a .wma"
 "$render" --quiet --type ogg --bit-depth 24 2>/dev/null && fail "Ogg with a bit depth"
+"$render" --quiet -o x.mp3 --bit-depth 16 2>/dev/null && fail "MP3 with a bit depth"
 "$render" --quiet --bit-depth 20 2>/dev/null && fail "20-bit"
-[ -e x.mp3 ] || [ -e vantorel-demo.ogg ] && fail "a refused render wrote a file"
+[ -e x.wma ] || [ -e x.mp3 ] || [ -e vantorel-demo.ogg ] && fail "a refused render wrote a file"
 
 # The progress bar is for terminals: none when piped, drawn under a pseudo-terminal.
 "$render" --rate 8000 -o piped.wav 2> piped.err > /dev/null || fail "piped render"
@@ -204,5 +213,216 @@ if command -v script > /dev/null; then
     script -qec "'$render' --quiet --rate 8000 -o tty-quiet.wav" /dev/null > tty-quiet.out
     [ ! -s tty-quiet.out ] || fail "--quiet still draws: $(cat tty-quiet.out)"
 fi
+
+# ---------------------------------------------------------------------------------------------
+# Faults a review found. A preloaded shim brings about what a healthy machine never shows.
+cc -shared -fPIC -Wall -Wextra -Werror -O2 -o shim.so "$here/fault_shim.c" -ldl || fail "building the fault shim"
+# An instrumented renderer wants its sanitizer runtime first; the shim only passes calls on to it.
+instrumented=0
+ldd "$render" | grep -Eq 'lib(a|ub|t)san' && instrumented=1
+with_shim() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LD_PRELOAD="$PWD/shim.so" "$@"; }
+
+# An output that is the input under another name (symlink, hard link, link in the output folder)
+# is refused before anything is written, and the input keeps its bytes.
+cp sine16.wav real.wav && cp sine16.wav real.orig
+ln -sf real.wav link.wav && ln -f real.wav hard.wav
+mkdir -p linked-out && ln -sf ../real.wav linked-out/real.wav
+ln -sfn . here-link
+for pair in "link.wav -o real.wav" "real.wav -o link.wav" "real.wav -o hard.wav" "real.wav sine16.wav -o linked-out" \
+    "real.wav -o here-link/real.wav" "here-link/../$(basename "$PWD")/real.wav -o real.wav"; do
+    # shellcheck disable=SC2086
+    out=$("$render" --quiet $pair 2>&1); code=$?
+    [ "$code" -eq 2 ] && grep -Eq "overwrite the input|is also an input" <<<"$out" || fail "output is the input ($pair): exit $code: $out"
+    cmp -s real.wav real.orig || { fail "output is the input ($pair): the input was changed"; cp real.orig real.wav; }
+done
+
+# ".." after a symlinked folder means what it means to the shell: the link's parent, not the folder
+# the link sits in.
+"$render" --quiet "here-link/../$(basename "$PWD")/sine16.wav" -o dotdot.wav --no-loudness || fail "input path with .. after a symlink"
+"$render" --quiet sine16.wav -o "here-link/../$(basename "$PWD")/dotdot-out.wav" --no-loudness && [ -s dotdot-out.wav ] \
+    || fail "output path with .. after a symlink"
+
+# A folder given as input is called a folder, not a missing file.
+mkdir -p folder.wav
+out=$("$render" --quiet folder.wav -o from-folder.wav 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "is a folder" <<<"$out" && ! grep -q "no such file" <<<"$out" || fail "folder input: exit $code: $out"
+
+# Threads that cannot start (as at a process limit), at every point of a run: the run reports it,
+# exits 1 instead of aborting, leaves no temporary file, and whatever it wrote is complete.
+cp sine16.wav thr-a.wav && cp sine16.wav thr-b.wav && cp sine16.wav thr-c.wav
+for allowed in 0 1 2 3 4 5 6 7 8; do
+    rm -rf thr-out && mkdir thr-out
+    VANTOREL_SHIM_THREADS=$allowed with_shim "$render" --quiet thr-[abc].wav -o thr-out -j 3 > thr.out 2> thr.err
+    code=$?
+    case $code in
+    0) ;;
+    1) grep -q "cannot start a thread" thr.err || fail "threads limited to $allowed: exit 1 without saying why: $(cat thr.err)" ;;
+    *) fail "threads limited to $allowed: exit code $code: $(head -n 3 thr.err)" ;;
+    esac
+    leftovers=$(find thr-out -name '*_temp*')
+    [ -z "$leftovers" ] || fail "threads limited to $allowed: temporary files left: $leftovers"
+    for done_file in thr-out/*.wav; do
+        [ -e "$done_file" ] || continue
+        python3 -c "import wavdata, sys; c, r, b, f, frames = wavdata.read(sys.argv[1]); assert len(frames) == 48000" "$done_file" \
+            || fail "threads limited to $allowed: $done_file is incomplete"
+    done
+done
+# With no thread to spare at all, nothing is written and both files are named.
+VANTOREL_SHIM_THREADS=0 with_shim "$render" --quiet thr-a.wav thr-b.wav -o thr-none -j 2 2> thr.err; code=$?
+[ "$code" -eq 1 ] && grep -q "thr-a" thr.err && grep -q "thr-b" thr.err && [ -z "$(ls thr-none 2>/dev/null)" ] \
+    || fail "no threads at all: exit $code, wrote $(ls thr-none 2>/dev/null): $(cat thr.err)"
+
+# Under -j every failed open is reported with its own file's message, even when another job's
+# open fails while the first one is still reading its message.
+printf 'plain text, not audio at all\n' > garbage.wav
+python3 -c "open('headless.wav', 'wb').write(b'RIFF' + (1000).to_bytes(4, 'little') + b'WAVEfmt ' + bytes(4))"
+garbage_says=$("$render" --quiet garbage.wav -o g.wav 2>&1 | sed 's/.*garbage.wav.: //')
+headless_says=$("$render" --quiet headless.wav -o h.wav 2>&1 | sed 's/.*headless.wav.: //')
+[ -n "$garbage_says" ] && [ "$garbage_says" != "$headless_says" ] || fail "two broken files give one message: $garbage_says"
+strerror_inputs=()
+for i in 1 2 3 4; do
+    cp garbage.wav "garbage-$i.wav" && cp headless.wav "headless-$i.wav"
+    strerror_inputs+=("garbage-$i.wav" "headless-$i.wav")
+done
+VANTOREL_SHIM_SLOW_STRERROR=50 with_shim "$render" --quiet "${strerror_inputs[@]}" -o strerror-out -j 2 2> strerror.err
+sep=".wav': "
+while read -r line; do
+    case $line in
+    *garbage-*) [ "${line##*"$sep"}" = "$garbage_says" ] || fail "garbage input got another file's message: $line" ;;
+    *headless-*) [ "${line##*"$sep"}" = "$headless_says" ] || fail "headless input got another file's message: $line" ;;
+    *) fail "unexpected error line: $line" ;;
+    esac
+done < strerror.err
+[ "$(wc -l < strerror.err)" -eq 8 ] || fail "expected eight errors: $(cat strerror.err)"
+
+# A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:
+# exit 1, the output named, the old output kept, no temporary file left.
+for type in wav flac; do
+    echo keep > "full.$type"
+    (trap '' XFSZ; ulimit -f 64; "$render" --quiet sine16.wav -o "full.$type" 2> full.err); code=$?
+    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls | grep '^full_temp')" ] \
+        || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full')"
+done
+
+# ---------------------------------------------------------------------------------------------
+# Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.
+"$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav || fail "--set dbInput=+3dB"
+"$render" --quiet sine16.wav --set dbInput=0.575 -o units-plain.wav || fail "--set dbInput=0.575"
+cmp -s units-db.wav units-plain.wav || fail "dbInput=+3dB renders differently from dbInput=0.575"
+"$render" --quiet sine16.wav --set dbShape=50ms --set dbAttack=20ms --set dbRelease=120ms --set dbPin_05=-15dB -o units-ms.wav \
+    || fail "--set in ms and dB"
+"$render" --quiet sine16.wav --set dbShape=0.5 --set dbAttack=0.2 --set dbRelease=0.35 --set dbPin_05=0.556 -o units-ms-plain.wav \
+    || fail "--set the same in 0..1"
+cmp -s units-ms.wav units-ms-plain.wav || fail "times and pins in units render differently from their 0..1 forms"
+"$render" --show-settings --program Gate --set dbInput=+3dB --set dbOutput=-1.5dB --set dbPin_05=-15dB --set dbShape=50ms \
+    --set dbAttack=20ms --set dbRelease=120ms --set dbEnable=off > shown.txt || fail "--show-settings"
+[ "$(wc -l < shown.txt)" -eq 16 ] || fail "--show-settings does not print sixteen lines: $(cat shown.txt)"
+while read -r want; do
+    grep -Eq "^$want\$" shown.txt || fail "--show-settings lacks '$want': $(tr '\n' '|' < shown.txt)"
+done <<'WANT'
+dbEnable +0\.000  off
+dbInput +0\.575  \+3\.00 dB
+dbOutput +0\.463  -1\.48 dB
+dbPin_05 +0\.556  -14\.99 dB
+dbShape +0\.500  50\.000 ms
+dbAttack +0\.200  20\.001 ms
+dbRelease +0\.350  120\.000 ms
+WANT
+out=$("$render" --show-settings --set dbShape=90ms 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "15 to 85 ms" <<<"$out" || fail "out-of-range time: exit $code: $out"
+"$render" --show-settings sine16.wav -o shown-not-rendered.wav > /dev/null || fail "--show-settings with an input"
+[ ! -e shown-not-rendered.wav ] || fail "--show-settings rendered"
+
+# ---------------------------------------------------------------------------------------------
+# Loudness: the EBU Tech 3341 stereo 1 kHz sines at -23 and -33 dBFS and a true-peak case (a
+# quarter of the rate at 45 degrees, its samples 3 dB under the wave), through --report.
+python3 - <<'PY' || fail "making the EBU signals"
+import math, struct, wave
+def sine(name, amplitude, freq, phase, seconds=20, rate=48000):
+    frames = bytearray()
+    for i in range(seconds * rate):
+        v = int(round(amplitude * math.sin(2 * math.pi * freq * i / rate + phase) * 8388607))
+        frames += v.to_bytes(3, "little", signed=True) * 2
+    with wave.open(name, "wb") as w:
+        w.setnchannels(2); w.setsampwidth(3); w.setframerate(rate); w.writeframes(bytes(frames))
+sine("ebu-23.wav", 10 ** (-23 / 20), 1000, 0)
+sine("ebu-33.wav", 10 ** (-33 / 20), 1000, 0)
+sine("tp-6.wav", 0.5, 12000, math.pi / 4, seconds=5)
+PY
+"$render" --quiet ebu-23.wav ebu-33.wav tp-6.wav -o ebu-out --set dbEnable=off --report ebu.json || fail "EBU renders"
+python3 - <<'PY' || fail "loudness report"
+import json
+rows = {r["input"]: r for r in json.load(open("ebu.json"))}
+keys = ["input", "output", "input_lufs", "output_lufs", "input_lra", "output_lra", "input_true_peak_dbtp",
+        "output_true_peak_dbtp", "input_peak_dbfs", "output_peak_dbfs", "seconds", "wall_seconds"]
+assert sorted(rows) == ["ebu-23.wav", "ebu-33.wav", "tp-6.wav"], sorted(rows)
+for r in rows.values():
+    missing = [k for k in keys if k not in r]
+    assert not missing, missing
+for name, lufs in (("ebu-23.wav", -23.0), ("ebu-33.wav", -33.0)):
+    r = rows[name]
+    for side in ("input", "output"):  # bypassed: the output reads as the input
+        assert abs(r[side + "_lufs"] - lufs) <= 0.1, (name, side, r[side + "_lufs"])
+        assert abs(r[side + "_lra"]) <= 0.1, (name, r[side + "_lra"])
+    assert abs(r["seconds"] - 20.0) < 1e-6 and r["wall_seconds"] > 0, r
+tp = rows["tp-6.wav"]
+assert -6.22 <= tp["input_true_peak_dbtp"] <= -5.82, tp["input_true_peak_dbtp"]
+assert abs(tp["input_peak_dbfs"] - -9.03) < 0.05, tp["input_peak_dbfs"]
+PY
+summary=$("$render" ebu-23.wav -o ebu-summary.wav --set dbEnable=off) || fail "EBU render with a summary"
+grep -Eq 'loudness -2[23]\.[0-9] -> -2[23]\.[0-9] LUFS, range 0\.0 -> 0\.0 LU, true peak -2[23]\.[0-9]{2} -> -2[23]\.[0-9]{2} dBTP' <<<"$summary" \
+    || fail "loudness in the summary: $summary"
+grep -Eq '[0-9]+x real time \(processor alone [0-9]+x\)' <<<"$summary" || fail "speed in the summary: $summary"
+summary=$("$render" ebu-23.wav -o ebu-unmeasured.wav --set dbEnable=off --no-loudness --report unmeasured.json) || fail "--no-loudness"
+! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-unmeasured.wav || fail "--no-loudness: $summary"
+python3 -c "import json; r = json.load(open('unmeasured.json'))[0]; assert r['input_lufs'] is None and r['seconds'] == 20.0, r" \
+    || fail "--no-loudness report: $(cat unmeasured.json)"
+
+# ---------------------------------------------------------------------------------------------
+# Opus and MP3 out: other programs read them back with the input's length; --quality sets the size.
+sox -n -r 48000 -c 2 -b 16 tone48.wav synth 12 sine 300 sine 500 gain -6 || fail "sox making a 48 kHz input"
+"$render" --quiet tone48.wav -o tone.opus || fail "Opus out"
+"$render" --quiet tone48.wav -o tone.mp3 || fail "MP3 out"
+"$render" --quiet tone48.wav -o tone-small.mp3 --quality 1 || fail "MP3 out at quality 1"
+opus_seconds=$(opusinfo tone.opus | sed -n 's/.*Playback length: *\([0-9]*\)m:\([0-9.]*\)s.*/\1 \2/p' | awk '{print $1 * 60 + $2}')
+mp3_seconds=$(soxi -D tone.mp3)
+mpg123 -q -w tone-mp3.wav tone.mp3 || fail "mpg123 cannot decode our MP3"
+mpg123_seconds=$(soxi -D tone-mp3.wav)
+for pair in "opusinfo $opus_seconds" "soxi $mp3_seconds" "mpg123 $mpg123_seconds"; do
+    set -- $pair
+    awk -v s="$2" 'BEGIN { exit !(s > 11.9 && s < 12.1) }' || fail "$1 reads $2 s for a 12 s render"
+done
+[ "$(stat -c %s tone-small.mp3)" -lt "$(stat -c %s tone.mp3)" ] || fail "--quality 1 is not smaller than the default"
+out=$("$render" --quiet demo16.wav -o cd-rate.opus 2>&1); code=$?
+[ "$code" -ne 0 ] && grep -q "48000 Hz" <<<"$out" && [ ! -e cd-rate.opus ] || fail "Opus at 48 kHz only: exit $code: $out"
+out=$("$render" --quiet --quality 11 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "0 to 10" <<<"$out" || fail "--quality out of range: $out"
+out=$("$render" --quiet --quality 5 -o lossless.flac 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "quality is for" <<<"$out" && [ ! -e lossless.flac ] || fail "--quality for a FLAC output: exit $code: $out"
+
+# ---------------------------------------------------------------------------------------------
+# Streaming: peak memory does not grow with the file. Ten seconds and five minutes within a few MB
+# of each other (holding the long one whole took 230 MB more). A sanitizer's quarantine and shadow
+# memory would blur the figure, so instrumented builds check only that the long render is whole.
+sox -n -r 48000 -c 2 -b 16 short.wav synth 10 pinknoise gain -10 || fail "sox making a short input"
+sox -n -r 48000 -c 2 -b 16 long.wav synth 300 pinknoise gain -10 || fail "sox making a long input"
+if [ "$instrumented" -eq 1 ]; then
+    "$render" --quiet long.wav -o long-out.wav --bit-depth 24 || fail "long render"
+else
+    python3 - "$render" <<'PY' || fail "peak memory grows with the file"
+import resource, subprocess, sys
+def peak_kb(*args):
+    # Each measurement in a child of its own, so one render's peak does not hide the other's.
+    code = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], check=True); "
+            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    return int(subprocess.run([sys.executable, "-c", code, *args], check=True, capture_output=True, text=True).stdout)
+short = peak_kb(sys.argv[1], "--quiet", "short.wav", "-o", "short-out.wav", "--bit-depth", "24")
+long_ = peak_kb(sys.argv[1], "--quiet", "long.wav", "-o", "long-out.wav", "--bit-depth", "24")
+print(f"peak memory: 10 s {short / 1024:.1f} MB, 300 s {long_ / 1024:.1f} MB")
+assert long_ - short < 8 * 1024, (short, long_)
+PY
+fi
+[ "$(soxi -s long-out.wav)" = "$(soxi -s long.wav)" ] || fail "the long render lost frames"
+rm -f long.wav long-out.wav
 
 if [ "$failures" -eq 0 ]; then echo "render cli: all checks passed"; else exit 1; fi

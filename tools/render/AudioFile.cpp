@@ -6,10 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <memory>
-#include <random>
-#include <vector>
+#include <mutex>
 
 namespace
 {
@@ -18,8 +16,6 @@ struct SndfileCloser
     void operator() (SNDFILE* file) const noexcept { sf_close (file); }
 };
 using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
-
-constexpr int chunkFrames = 8192;
 
 juce::String oneLine (const char* text) { return juce::String (text).replaceCharacters ("\r\n", "  ").trim(); }
 
@@ -82,31 +78,46 @@ int sndfileFormat (OutputType type, BitDepth depth)
         return SF_FORMAT_FLAC | subtype;
     case OutputType::ogg:
         return SF_FORMAT_OGG | SF_FORMAT_VORBIS;
+    case OutputType::opus:
+        return SF_FORMAT_OGG | SF_FORMAT_OPUS;
+    case OutputType::mp3:
+        return SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
     }
     return 0;
 }
 
-/** Quantises to `bits` with triangular dither of +-1 LSB peak (the sum of two uniform values of
-    half an LSB each), clipping at full scale; the result sits in the top bits of an int, as
-    libsndfile takes integers. */
-class DitheredQuantiser
+// libsndfile keeps the error of a failed open in one global, so an open and the reading of its
+// message must not interleave with another job's open.
+std::mutex opening;
+
+SndfileHandle openFile (const juce::File& file, int mode, SF_INFO& info, juce::String& error)
+{
+    const std::lock_guard<std::mutex> lock (opening);
+    SndfileHandle handle (sf_open (file.getFullPathName().toRawUTF8(), mode, &info));
+    if (handle == nullptr)
+        error = oneLine (sf_strerror (nullptr));
+    return handle;
+}
+
+/** Two uniform values from one step of a xorshift generator: TPDF dither at a few cycles a sample. */
+class TpdfDither
 {
 public:
-    DitheredQuantiser (int bits, unsigned seed) : scale (std::ldexp (1.0, bits - 1)), shift (32 - bits), random (seed) {}
+    explicit TpdfDither (std::uint64_t& stateToUse) : state (stateToUse) {}
 
-    int operator() (float sample)
+    double next() noexcept
     {
-        const double dither = uniform (random) + uniform (random);
-        const double x = std::isnan (sample) ? 0.0 : (double) sample * scale + dither;
-        const double clipped = std::clamp (x, -scale, scale - 1.0);
-        return (int) std::lrint (clipped) * (1 << shift);
+        state ^= state >> 12;
+        state ^= state << 25;
+        state ^= state >> 27;
+        const auto bits = state * 0x2545F4914F6CDD1DULL;
+        const auto a = (std::int32_t) (std::uint32_t) (bits >> 32);
+        const auto b = (std::int32_t) (std::uint32_t) bits;
+        return ((double) a + (double) b) * (1.0 / 4294967296.0);
     }
 
 private:
-    double scale;
-    int shift;
-    std::mt19937 random;
-    std::uniform_real_distribution<double> uniform{-0.5, 0.5};
+    std::uint64_t& state;
 };
 } // namespace
 
@@ -121,6 +132,10 @@ std::optional<OutputType> outputTypeForExtension (const juce::String& extension)
         return OutputType::flac;
     if (ext == "ogg")
         return OutputType::ogg;
+    if (ext == "opus")
+        return OutputType::opus;
+    if (ext == "mp3")
+        return OutputType::mp3;
     return std::nullopt;
 }
 
@@ -136,6 +151,10 @@ juce::String extensionFor (OutputType type)
         return ".flac";
     case OutputType::ogg:
         return ".ogg";
+    case OutputType::opus:
+        return ".opus";
+    case OutputType::mp3:
+        return ".mp3";
     }
     return ".wav";
 }
@@ -146,113 +165,157 @@ juce::String bitDepthProblem (OutputType type, BitDepth depth)
 {
     if (type == OutputType::flac && depth == BitDepth::float32)
         return "FLAC holds 16 or 24 bits, not 32-bit float";
-    if (type == OutputType::ogg && depth != BitDepth::float32)
-        return "Ogg Vorbis has no bit depth; leave out --bit-depth";
+    if (isLossy (type) && depth != BitDepth::float32)
+        return majorName (sndfileFormat (type, depth)) + " has no bit depth; leave out --bit-depth";
     return {};
 }
+
+bool isLossy (OutputType type) { return type == OutputType::ogg || type == OutputType::opus || type == OutputType::mp3; }
 
 juce::String describeOutput (OutputType type, BitDepth depth)
 {
     return majorName (sndfileFormat (type, depth)) + subtypeName (sndfileFormat (type, depth));
 }
 
-DecodedAudio readAudioFile (const juce::File& file)
+struct AudioReader::Handle
 {
-    const auto name = "'" + file.getFullPathName() + "'";
+    SndfileHandle file;
+};
+
+AudioReader::AudioReader (const juce::File& file) : name ("'" + file.getFullPathName() + "'")
+{
+    if (file.isDirectory())
+        throw InputFileError ((name + " is a folder, not an audio file").toStdString());
     if (!file.existsAsFile())
         throw InputFileError (("no such file: " + name).toStdString());
 
     SF_INFO info{};
-    SndfileHandle handle (sf_open (file.getFullPathName().toRawUTF8(), SFM_READ, &info));
-    if (handle == nullptr)
-        throw InputFileError (("cannot read " + name + ": " + oneLine (sf_strerror (nullptr))).toStdString());
+    juce::String error;
+    handle = std::make_unique<Handle>();
+    handle->file = openFile (file, SFM_READ, info, error);
+    if (handle->file == nullptr)
+        throw InputFileError (("cannot read " + name + ": " + error).toStdString());
     if (info.channels < 1 || info.channels > 2)
         throw InputFileError (
             ("only mono and stereo are supported; " + name + " has " + juce::String (info.channels) + " channels").toStdString());
     if (info.samplerate < 1000 || info.samplerate > 768000)
         throw InputFileError (("unusable sample rate " + juce::String (info.samplerate) + " Hz in " + name).toStdString());
-
-    // Compressed formats may not know their length up front, so read to the end.
-    std::vector<float> interleaved;
-    std::vector<float> chunk ((size_t) chunkFrames * (size_t) info.channels);
-    constexpr auto maxFrames = (size_t) std::numeric_limits<int>::max() / 2;
-    for (;;)
-    {
-        const auto got = sf_readf_float (handle.get(), chunk.data(), chunkFrames);
-        if (got <= 0)
-            break;
-        interleaved.insert (interleaved.end(), chunk.begin(), chunk.begin() + got * info.channels);
-        if (interleaved.size() / (size_t) info.channels > maxFrames)
-            throw InputFileError (("the input file is too long: " + name).toStdString());
-    }
-    if (sf_error (handle.get()) != SF_ERR_NO_ERROR)
-        throw InputFileError (("cannot read " + name + ": " + oneLine (sf_strerror (handle.get()))).toStdString());
-
-    DecodedAudio audio;
-    audio.sampleRate = info.samplerate;
-    audio.description = majorName (info.format) + subtypeName (info.format);
-    const int frames = (int) (interleaved.size() / (size_t) info.channels);
-    audio.samples.setSize (info.channels, frames);
-    for (int ch = 0; ch < info.channels; ++ch)
-    {
-        auto* out = audio.samples.getWritePointer (ch);
-        for (int i = 0; i < frames; ++i)
-            out[i] = interleaved[(size_t) i * (size_t) info.channels + (size_t) ch];
-    }
-    return audio;
+    channels = info.channels;
+    sampleRate = info.samplerate;
+    description = majorName (info.format) + subtypeName (info.format);
+    lengthHint = info.frames;
 }
 
-void writeAudioFile (const juce::File& target, const juce::AudioBuffer<float>& samples, double sampleRate, OutputType type, BitDepth depth,
-                     unsigned ditherSeed)
+AudioReader::~AudioReader() = default;
+
+int AudioReader::read (juce::AudioBuffer<float>& dest, int maxFrames)
 {
-    const auto name = "'" + target.getFullPathName() + "'";
+    interleaved.resize ((size_t) maxFrames * (size_t) channels);
+    // Compressed formats may not know their length up front, so the end is where reading stops.
+    const auto got = (int) sf_readf_float (handle->file.get(), interleaved.data(), maxFrames);
+    if (sf_error (handle->file.get()) != SF_ERR_NO_ERROR)
+        throw InputFileError (("cannot read " + name + ": " + oneLine (sf_strerror (handle->file.get()))).toStdString());
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        auto* out = dest.getWritePointer (ch);
+        const float* in = interleaved.data() + ch;
+        for (int i = 0; i < got; ++i)
+            out[i] = in[(size_t) i * (size_t) channels];
+    }
+    return std::max (got, 0);
+}
+
+struct AudioWriter::Handle
+{
+    SndfileHandle file;
+};
+
+AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
+                          unsigned ditherSeed, double quality)
+    : target (targetFile), name ("'" + targetFile.getFullPathName() + "'"), temp (targetFile), handle (std::make_unique<Handle>()),
+      channels (numChannels), quantise (!isLossy (type) && depth != BitDepth::float32), bits (depth == BitDepth::int16 ? 16 : 24),
+      ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
+{
     if (!makeFolderOf (target))
         throw AudioFileError (("cannot create the folder of " + name).toStdString());
 
     SF_INFO info{};
     info.samplerate = (int) std::lround (sampleRate);
-    info.channels = samples.getNumChannels();
+    info.channels = channels;
     info.format = sndfileFormat (type, depth);
+    if (type == OutputType::opus && info.samplerate != 8000 && info.samplerate != 12000 && info.samplerate != 16000 &&
+        info.samplerate != 24000 && info.samplerate != 48000)
+        throw AudioFileError (("cannot encode " + name + " as Opus at " + juce::String (info.samplerate) +
+                               " Hz; Opus takes 8000, 12000, 16000, 24000 or 48000 Hz")
+                                  .toStdString());
     if (!sf_format_check (&info))
         throw AudioFileError (
             ("cannot encode " + name + " as " + describeOutput (type, depth) + " at " + juce::String (info.samplerate) + " Hz")
                 .toStdString());
 
-    juce::TemporaryFile temp (target);
+    juce::String error;
+    handle->file = openFile (temp.getFile(), SFM_WRITE, info, error);
+    if (handle->file == nullptr)
+        throw AudioFileError (("cannot write " + name + ": " + error).toStdString());
+    // The peak chunk carries a time stamp: equal renders must give equal files.
+    sf_command (handle->file.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    if (isLossy (type))
     {
-        SndfileHandle handle (sf_open (temp.getFile().getFullPathName().toRawUTF8(), SFM_WRITE, &info));
-        if (handle == nullptr)
-            throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (nullptr))).toStdString());
-        // The peak chunk carries a time stamp: equal renders must give equal files.
-        sf_command (handle.get(), SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-
-        const int channels = samples.getNumChannels();
-        const bool quantise = type != OutputType::ogg && depth != BitDepth::float32;
-        DitheredQuantiser quantiser (depth == BitDepth::int16 ? 16 : 24, ditherSeed);
-        std::vector<float> floats;
-        std::vector<int> ints;
-        for (int start = 0; start < samples.getNumSamples(); start += chunkFrames)
+        // libsndfile's scale runs the other way: 0 is the best quality, 1 the smallest file.
+        double level = 1.0 - std::clamp (quality, 0.0, 10.0) / 10.0;
+        if (type == OutputType::mp3)
         {
-            const int n = std::min (chunkFrames, samples.getNumSamples() - start);
-            const auto count = (size_t) n * (size_t) channels;
-            (quantise ? ints.resize (count) : floats.resize (count));
-            for (int i = 0; i < n; ++i)
-                for (int ch = 0; ch < channels; ++ch)
-                {
-                    const float x = samples.getSample (ch, start + i);
-                    const auto at = (size_t) i * (size_t) channels + (size_t) ch;
-                    if (quantise)
-                        ints[at] = quantiser (x);
-                    else
-                        floats[at] = x;
-                }
-            const auto written = quantise ? sf_writef_int (handle.get(), ints.data(), n) : sf_writef_float (handle.get(), floats.data(), n);
-            if (written != n)
-                throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (handle.get()))).toStdString());
+            int mode = SF_BITRATE_MODE_VARIABLE;
+            sf_command (handle->file.get(), SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
         }
-        if (sf_close (handle.release()) != 0)
-            throw AudioFileError (("cannot finish " + name).toStdString());
+        sf_command (handle->file.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
+}
+
+AudioWriter::~AudioWriter() = default;
+
+void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
+{
+    const auto count = (size_t) n * (size_t) channels;
+    sf_count_t written = 0;
+    if (quantise)
+    {
+        ints.resize (count);
+        const double scale = std::ldexp (1.0, bits - 1);
+        const int shift = 32 - bits;
+        TpdfDither dither (ditherState);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = source.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+            {
+                // NaN cannot come out of a comparison-based clamp, so it is caught first.
+                const double x = std::isnan (in[i]) ? 0.0 : (double) in[i] * scale + dither.next();
+                const double clipped = std::clamp (x, -scale, scale - 1.0);
+                ints[(size_t) i * (size_t) channels + (size_t) ch] = (int) std::lrint (clipped) * (1 << shift);
+            }
+        }
+        written = sf_writef_int (handle->file.get(), ints.data(), n);
+    }
+    else
+    {
+        floats.resize (count);
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            const float* in = source.getReadPointer (ch);
+            for (int i = 0; i < n; ++i)
+                floats[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
+        }
+        written = sf_writef_float (handle->file.get(), floats.data(), n);
+    }
+    if (written != n)
+        throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (handle->file.get()))).toStdString());
+}
+
+void AudioWriter::finish()
+{
+    if (sf_close (handle->file.release()) != 0)
+        throw AudioFileError (("cannot finish " + name).toStdString());
     if (!temp.overwriteTargetFileWithTemporary())
         throw AudioFileError (("cannot write " + name).toStdString());
 }

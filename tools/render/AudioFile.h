@@ -3,8 +3,11 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include <cstdint>
+#include <memory>
 #include <optional>
 #include <stdexcept>
+#include <vector>
 
 /** A file that could not be written; the message names it. */
 struct AudioFileError : std::runtime_error
@@ -24,10 +27,12 @@ enum class OutputType
     wav,
     aiff,
     flac,
-    ogg
+    ogg,
+    opus,
+    mp3
 };
 
-/** Sample format of a written file; ignored for Ogg Vorbis, which has none. */
+/** Sample format of a written file; ignored for the lossy types, which have none. */
 enum class BitDepth
 {
     int16,
@@ -35,28 +40,75 @@ enum class BitDepth
     float32
 };
 
-/** "wav", "aiff"/"aif", "flac", "ogg" (with or without the dot, any case). */
+/** "wav", "aiff"/"aif", "flac", "ogg", "opus", "mp3" (with or without the dot, any case). */
 std::optional<OutputType> outputTypeForExtension (const juce::String& extension);
 juce::String extensionFor (OutputType type);
 BitDepth defaultBitDepth (OutputType type);
 /** Why `depth` cannot be written as `type`, or empty when it can. */
 juce::String bitDepthProblem (OutputType type, BitDepth depth);
 
-struct DecodedAudio
-{
-    juce::AudioBuffer<float> samples;
-    double sampleRate = 48000.0;
-    juce::String description; ///< e.g. "FLAC 24-bit"
-};
+/** True for Ogg Vorbis, Opus and MP3, which take --quality instead of a bit depth. */
+bool isLossy (OutputType type);
+
+/** Encoder quality of the lossy types, 0 (smallest) to 10 (best), when none is asked for. */
+inline constexpr double defaultQuality = 7.0;
 
 /** Reads any file libsndfile knows (WAV, AIFF, FLAC, Ogg Vorbis, Opus, MP3) with one or two
-    channels. Throws InputFileError naming the file. */
-DecodedAudio readAudioFile (const juce::File& file);
+    channels, a block at a time. Throws InputFileError naming the file. */
+class AudioReader
+{
+public:
+    explicit AudioReader (const juce::File& file);
+    ~AudioReader();
 
-/** Writes through a temporary sibling, so a failed write leaves `target` as it was. Reductions to
-    16 or 24 bits get TPDF dither from a generator seeded with `ditherSeed` and clip at full scale. */
-void writeAudioFile (const juce::File& target, const juce::AudioBuffer<float>& samples, double sampleRate, OutputType type, BitDepth depth,
-                     unsigned ditherSeed);
+    int getNumChannels() const noexcept { return channels; }
+    double getSampleRate() const noexcept { return sampleRate; }
+    juce::String getDescription() const { return description; } ///< e.g. "FLAC 24-bit"
+    /** Length in frames as the header tells it; compressed files may only estimate it. */
+    juce::int64 getLengthHint() const noexcept { return lengthHint; }
 
-/** Describes what writeAudioFile makes, e.g. "FLAC 24-bit". */
+    /** Reads up to `maxFrames` frames into channels 0.. of `dest` (sized for them); returns how
+        many, 0 at the end. */
+    int read (juce::AudioBuffer<float>& dest, int maxFrames);
+
+private:
+    struct Handle;
+    std::unique_ptr<Handle> handle;
+    juce::String name;
+    int channels = 0;
+    double sampleRate = 0.0;
+    juce::String description;
+    juce::int64 lengthHint = 0;
+    std::vector<float> interleaved;
+};
+
+/** Writes a file a block at a time into a temporary sibling that finish() moves over `target`;
+    destroyed unfinished, it removes the temporary and leaves `target` as it was. Reductions to
+    16 or 24 bits get TPDF dither from a generator seeded with `ditherSeed` and clip at full
+    scale. Throws AudioFileError naming the file. */
+class AudioWriter
+{
+public:
+    AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, unsigned ditherSeed,
+                 double quality = defaultQuality);
+    ~AudioWriter();
+
+    void write (const juce::AudioBuffer<float>& source, int numFrames);
+    void finish();
+
+private:
+    juce::File target;
+    juce::String name;
+    juce::TemporaryFile temp;
+    struct Handle;
+    std::unique_ptr<Handle> handle; ///< after temp, so the file is closed before an unfinished one is removed
+    int channels;
+    bool quantise;
+    int bits;
+    std::uint64_t ditherState;
+    std::vector<float> floats;
+    std::vector<int> ints;
+};
+
+/** Describes what AudioWriter makes, e.g. "FLAC 24-bit". */
 juce::String describeOutput (OutputType type, BitDepth depth);

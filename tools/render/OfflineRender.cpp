@@ -50,23 +50,6 @@ void applySettings (VantorelAudioProcessor& processor, const RenderOptions& opti
     }
 }
 
-LevelStats measureLevels (const juce::AudioBuffer<float>& audio)
-{
-    double peak = 0.0, sumSquares = 0.0;
-    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-        {
-            const double v = audio.getSample (ch, i);
-            peak = std::max (peak, std::abs (v));
-            sumSquares += v * v;
-        }
-    const auto count = (double) audio.getNumChannels() * audio.getNumSamples();
-    LevelStats stats;
-    stats.peakDb = 20.0 * std::log10 (peak);
-    stats.rmsDb = count > 0 ? 10.0 * std::log10 (sumSquares / count) : -INFINITY;
-    return stats;
-}
-
 double renderInPlace (VantorelAudioProcessor& processor, juce::AudioBuffer<float>& audio, double sampleRate, int blockSize,
                       const std::function<void (double)>& onProgress)
 {

@@ -8,14 +8,6 @@
 /** Applies --program, then --load-state, then each --set, as a host session would. */
 void applySettings (VantorelAudioProcessor& processor, const RenderOptions& options);
 
-struct LevelStats
-{
-    double peakDb = -INFINITY;
-    double rmsDb = -INFINITY;
-};
-
-LevelStats measureLevels (const juce::AudioBuffer<float>& audio);
-
 /** Processes `audio` in place through the single-precision entry, in blocks of `blockSize`,
     after preparing the processor for its channel count. Reports the share done to `onProgress`
     now and then, between blocks. Returns the wall time in seconds. */

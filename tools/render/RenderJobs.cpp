@@ -1,16 +1,27 @@
 #include "RenderJobs.h"
 
+#include "BlockQueue.h"
 #include "DemoSignal.h"
 #include "Numbers.h"
-#include "OfflineRender.h"
 
 #include <algorithm>
+#include <chrono>
+#include <exception>
 #include <thread>
 
 namespace
 {
 /** Same dither for the same file wherever it falls in a batch. */
 constexpr unsigned ditherSeed = 0x5eed;
+
+/** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
+constexpr int streamTargetFrames = 16384;
+constexpr size_t blocksInFlight = 8;
+constexpr size_t queueDepth = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
 
 juce::String shown (const juce::File& file)
 {
@@ -19,78 +30,394 @@ juce::String shown (const juce::File& file)
 }
 
 std::string db (double value) { return formatFixed (value, 2); }
+std::string lu (double value) { return formatFixed (value, 1); }
 
-std::string summary (const RenderJob& job, const DecodedAudio& audio, const LevelStats& before, const LevelStats& after, double seconds)
+std::string summary (const RenderResult& r)
 {
-    const double duration = audio.samples.getNumSamples() / audio.sampleRate;
-    return (job.input == juce::File() ? juce::String ("built-in demo") : shown (job.input)).toStdString() + " -> " +
-           shown (job.output).toStdString() + ": " + audio.description.toStdString() + " to " +
-           describeOutput (job.type, job.depth).toStdString() + ", " + std::to_string (audio.samples.getNumChannels()) + " ch, " +
-           formatFixed (audio.sampleRate, 0) + " Hz, " + formatFixed (duration, 2) + " s; peak " + db (before.peakDb) + " -> " +
-           db (after.peakDb) + " dBFS, RMS " + db (before.rmsDb) + " -> " + db (after.rmsDb) + " dBFS; " +
-           formatFixed (seconds > 0.0 ? duration / seconds : 0.0, 0) + "x real time";
+    const auto speed = [&] (double s) { return formatFixed (s > 0.0 ? r.seconds / s : 0.0, 0); };
+    std::string line = r.input.toStdString() + " -> " + r.output.toStdString() + ": " + r.inputDescription.toStdString() + " to " +
+                       r.outputDescription.toStdString() + ", " + std::to_string (r.channels) + " ch, " + formatFixed (r.sampleRate, 0) +
+                       " Hz, " + formatFixed (r.seconds, 2) + " s; ";
+    if (r.measured)
+        line += "loudness " + lu (r.before.integratedLufs) + " -> " + lu (r.after.integratedLufs) + " LUFS, range " +
+                lu (r.before.rangeLu) + " -> " + lu (r.after.rangeLu) + " LU, true peak " + db (r.before.truePeakDbtp) + " -> " +
+                db (r.after.truePeakDbtp) + " dBTP, peak " + db (r.before.samplePeakDbfs) + " -> " + db (r.after.samplePeakDbfs) +
+                " dBFS; ";
+    return line + formatFixed (r.wallSeconds, 2) + " s, " + speed (r.wallSeconds) + "x real time (processor alone " +
+           speed (r.processorSeconds) + "x)";
 }
+
+/** Where a job's audio comes from: a file read a block at a time, or the demo held in memory. */
+class Source
+{
+public:
+    explicit Source (const RenderJob& job, double demoRate)
+    {
+        if (job.input == juce::File())
+        {
+            demo = makeDemoSignal (demoRate);
+            rate = demoRate;
+            channels = demo.getNumChannels();
+            description = "32-bit float";
+            length = demo.getNumSamples();
+        }
+        else
+        {
+            file = std::make_unique<AudioReader> (job.input);
+            rate = file->getSampleRate();
+            channels = file->getNumChannels();
+            description = file->getDescription();
+            length = file->getLengthHint();
+        }
+    }
+
+    int read (juce::AudioBuffer<float>& dest, int maxFrames)
+    {
+        if (file != nullptr)
+            return file->read (dest, maxFrames);
+        const int n = std::min (maxFrames, demo.getNumSamples() - demoRead);
+        for (int ch = 0; ch < channels; ++ch)
+            dest.copyFrom (ch, 0, demo, ch, demoRead, n);
+        demoRead += n;
+        return n;
+    }
+
+    double rate = 0.0;
+    int channels = 0;
+    juce::String description;
+    juce::int64 length = 0; ///< frames, as far as the file's header tells
+
+private:
+    std::unique_ptr<AudioReader> file;
+    juce::AudioBuffer<float> demo;
+    int demoRead = 0;
+};
+
+struct Block
+{
+    juce::AudioBuffer<float> audio;
+    int frames = 0;
+};
+using BlockPtr = std::unique_ptr<Block>;
+
+/** The reader and writer threads of one job. Any stage that fails cancels every queue, so the
+    others stop at their next block; the first failure is the one reported. */
+class Stages
+{
+public:
+    Stages (std::initializer_list<BlockQueue<BlockPtr>*> queuesToCancel) : queues (queuesToCancel) {}
+
+    ~Stages()
+    {
+        // Leaving early (a failure here, or a thread that could not start) must still stop and join the others.
+        if (!joined)
+            cancelAll();
+        join();
+    }
+
+    template <typename Fn>
+    void start (Fn&& body)
+    {
+        threads.emplace_back (
+            [this, body = std::forward<Fn> (body)]() mutable
+            {
+                try
+                {
+                    body();
+                }
+                catch (...)
+                {
+                    fail (std::current_exception());
+                }
+            });
+    }
+
+    void fail (std::exception_ptr error)
+    {
+        {
+            const std::lock_guard<std::mutex> lock (failureLock);
+            if (failure == nullptr)
+                failure = error;
+        }
+        cancelAll();
+    }
+
+    /** Waits for every thread, then rethrows the first failure. */
+    void finish()
+    {
+        join();
+        joined = true;
+        if (failure != nullptr)
+            std::rethrow_exception (failure);
+    }
+
+private:
+    void cancelAll()
+    {
+        for (auto* queue : queues)
+            queue->cancel();
+    }
+
+    void join()
+    {
+        for (auto& thread : threads)
+            if (thread.joinable())
+                thread.join();
+    }
+
+    std::vector<BlockQueue<BlockPtr>*> queues;
+    std::vector<std::thread> threads;
+    std::mutex failureLock;
+    std::exception_ptr failure;
+    bool joined = false;
+};
+
+RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress)
+{
+    const auto started = Clock::now();
+    Source source (job, options.demoRate);
+    const int channels = source.channels;
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (!processor.setBusesLayout (layout))
+        throw UsageError ("the processor refused the channel layout");
+
+    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeed, options.quality.value_or (defaultQuality));
+    std::optional<LoudnessMeter> inputMeter, outputMeter;
+    if (options.loudness)
+    {
+        inputMeter.emplace (channels, source.rate);
+        outputMeter.emplace (channels, source.rate);
+    }
+
+    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
+    const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
+    BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
+    for (size_t i = 0; i < blocksInFlight; ++i)
+    {
+        auto block = std::make_unique<Block>();
+        block->audio.setSize (channels, streamFrames);
+        spare.push (std::move (block));
+    }
+
+    double processorSeconds = 0.0;
+    juce::int64 framesDone = 0;
+    {
+        Stages stages{&spare, &toProcess, &toWrite};
+        try
+        {
+            stages.start (
+                [&]
+                {
+                    while (auto block = spare.pop())
+                    {
+                        (*block)->frames = source.read ((*block)->audio, streamFrames);
+                        if ((*block)->frames == 0)
+                            break;
+                        if (inputMeter)
+                            inputMeter->add ((*block)->audio, (*block)->frames);
+                        if (!toProcess.push (std::move (*block)))
+                            return;
+                    }
+                    toProcess.close();
+                });
+            stages.start (
+                [&]
+                {
+                    while (auto block = toWrite.pop())
+                    {
+                        if (outputMeter)
+                            outputMeter->add ((*block)->audio, (*block)->frames);
+                        writer.write ((*block)->audio, (*block)->frames);
+                        spare.push (std::move (*block));
+                    }
+                });
+        }
+        catch (const std::system_error& e)
+        {
+            throw std::runtime_error ("cannot render '" + job.output.getFullPathName().toStdString() + "': cannot start a thread (" +
+                                      e.what() + ")");
+        }
+
+        try
+        {
+            processor.setRateAndBufferSizeDetails (source.rate, options.blockSize);
+            processor.prepareToPlay (source.rate, options.blockSize);
+            juce::MidiBuffer midi;
+            while (auto block = toProcess.pop())
+            {
+                auto& audio = (*block)->audio;
+                const int frames = (*block)->frames;
+                const auto blockStarted = Clock::now();
+                for (int start = 0; start < frames; start += options.blockSize)
+                {
+                    juce::AudioBuffer<float> view (audio.getArrayOfWritePointers(), channels, start,
+                                                   std::min (options.blockSize, frames - start));
+                    processor.processBlock (view, midi);
+                }
+                processorSeconds += secondsSince (blockStarted);
+                framesDone += frames;
+                if (source.length > 0)
+                    progress.update (index, std::min (0.99, (double) framesDone / (double) source.length));
+                if (!toWrite.push (std::move (*block)))
+                    break;
+            }
+            toWrite.close();
+            processor.releaseResources();
+        }
+        catch (...)
+        {
+            stages.fail (std::current_exception());
+        }
+        stages.finish();
+    }
+    writer.finish();
+
+    RenderResult result;
+    result.input = job.input == juce::File() ? juce::String ("built-in demo") : shown (job.input);
+    result.output = shown (job.output);
+    result.inputDescription = source.description;
+    result.outputDescription = describeOutput (job.type, job.depth);
+    result.channels = channels;
+    result.sampleRate = source.rate;
+    result.seconds = (double) framesDone / source.rate;
+    result.processorSeconds = processorSeconds;
+    result.measured = options.loudness;
+    if (options.loudness)
+    {
+        result.before = inputMeter->figures();
+        result.after = outputMeter->figures();
+    }
+    result.wallSeconds = secondsSince (started);
+    return result;
+}
+
+int failed (const std::exception& e, int index, Progress& progress)
+{
+    progress.update (index, 1.0);
+    progress.print (stderr, std::string ("vantorel-render: error: ") + e.what());
+    // An unreadable or unusable input is the user's; anything else failed while writing or running.
+    const bool badInput = dynamic_cast<const InputFileError*> (&e) != nullptr || dynamic_cast<const UsageError*> (&e) != nullptr;
+    return badInput ? exitBadInput : exitWriteFailed;
+}
+
+std::string jsonString (const juce::String& text)
+{
+    std::string out = "\"";
+    for (const char c : text.toStdString())
+    {
+        if (c == '"' || c == '\\')
+            out += std::string ("\\") + c;
+        else if ((unsigned char) c < 0x20)
+        {
+            char escaped[8];
+            std::snprintf (escaped, sizeof (escaped), "\\u%04x", (unsigned) (unsigned char) c);
+            out += escaped;
+        }
+        else
+            out += c;
+    }
+    return out + "\"";
+}
+
+/** JSON has no infinities: silence's loudness and peaks are null. */
+std::string jsonNumber (double value, int decimals) { return std::isfinite (value) ? formatFixed (value, decimals) : "null"; }
+
+std::string jsonLevel (const RenderResult& r, double value) { return r.measured ? jsonNumber (value, 2) : "null"; }
 } // namespace
 
 int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
-            const RenderOptions& options, Progress& progress)
+            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result)
 {
     try
     {
         processor.setStateInformation (settings.getData(), (int) settings.getSize());
-        DecodedAudio audio;
-        if (job.input == juce::File())
-        {
-            audio.sampleRate = options.demoRate;
-            audio.samples = makeDemoSignal (options.demoRate);
-            audio.description = "32-bit float";
-        }
-        else
-        {
-            audio = readAudioFile (job.input);
-        }
-
-        const auto before = measureLevels (audio.samples);
-        const double seconds = renderInPlace (processor, audio.samples, audio.sampleRate, options.blockSize,
-                                              [&] (double done) { progress.update (index, done); });
-        const auto after = measureLevels (audio.samples);
-        writeAudioFile (job.output, audio.samples, audio.sampleRate, job.type, job.depth, ditherSeed);
+        result = render (job, index, processor, options, progress);
         progress.update (index, 1.0);
         if (!options.quiet)
-            progress.print (stdout, summary (job, audio, before, after, seconds));
+            progress.print (stdout, summary (*result));
         return exitDone;
     }
     catch (const std::exception& e)
     {
-        progress.update (index, 1.0);
-        progress.print (stderr, std::string ("vantorel-render: error: ") + e.what());
-        // An unreadable or unusable input is the user's; anything else failed while writing.
-        const bool badInput = dynamic_cast<const InputFileError*> (&e) != nullptr || dynamic_cast<const UsageError*> (&e) != nullptr;
-        return badInput ? exitBadInput : exitWriteFailed;
+        return failed (e, index, progress);
     }
 }
 
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress)
+             Progress& progress, std::vector<std::optional<RenderResult>>& results)
 {
+    results.assign (jobs.size(), std::nullopt);
     std::atomic<size_t> next{0};
     std::atomic<int> worst{exitDone};
+    const auto record = [&] (int code)
+    {
+        for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
+            ;
+    };
     const auto work = [&]
     {
         for (auto i = next++; i < jobs.size(); i = next++)
         {
-            VantorelAudioProcessor processor;
-            const int code = runJob (jobs[i], (int) i, processor, settings, options, progress);
-            for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
-                ;
+            try
+            {
+                VantorelAudioProcessor processor;
+                record (runJob (jobs[i], (int) i, processor, settings, options, progress, results[i]));
+            }
+            catch (const std::exception& e)
+            {
+                record (failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
+                                                    "': no processor could be made (" + e.what() + ")"),
+                                (int) i, progress));
+            }
         }
     };
 
     std::vector<std::thread> workers;
     for (int t = 1; t < std::min (threads, (int) jobs.size()); ++t)
-        workers.emplace_back (work);
+    {
+        try
+        {
+            workers.emplace_back (work);
+        }
+        catch (const std::system_error& e)
+        {
+            // The jobs still all run, on the threads there are; the user hears why it is slower.
+            progress.print (stderr, "vantorel-render: warning: running " + std::to_string (t) + " jobs at once, not " +
+                                        std::to_string (threads) + ": cannot start another thread (" + e.what() + ")");
+            break;
+        }
+    }
     work();
     for (auto& worker : workers)
         worker.join();
     return worst.load();
+}
+
+std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
+{
+    std::string out = "[";
+    bool first = true;
+    for (const auto& r : results)
+    {
+        if (!r.has_value())
+            continue;
+        out += first ? "\n" : ",\n";
+        first = false;
+        out += "  {\"input\": " + jsonString (r->input) + ", \"output\": " + jsonString (r->output) +
+               ", \"input_lufs\": " + jsonLevel (*r, r->before.integratedLufs) +
+               ", \"output_lufs\": " + jsonLevel (*r, r->after.integratedLufs) + ", \"input_lra\": " + jsonLevel (*r, r->before.rangeLu) +
+               ", \"output_lra\": " + jsonLevel (*r, r->after.rangeLu) +
+               ", \"input_true_peak_dbtp\": " + jsonLevel (*r, r->before.truePeakDbtp) +
+               ", \"output_true_peak_dbtp\": " + jsonLevel (*r, r->after.truePeakDbtp) +
+               ", \"input_peak_dbfs\": " + jsonLevel (*r, r->before.samplePeakDbfs) +
+               ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) + ", \"channels\": " + std::to_string (r->channels) +
+               ", \"sample_rate\": " + formatFixed (r->sampleRate, 0) + ", \"seconds\": " + formatFixed (r->seconds, 3) +
+               ", \"wall_seconds\": " + formatFixed (r->wallSeconds, 3) +
+               ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + "}";
+    }
+    return out + (first ? "]\n" : "\n]\n");
 }

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "Loudness.h"
 #include "Progress.h"
 #include "RenderPlan.h"
 #include "plugin/PluginProcessor.h"
 
-/** Exit status of a run: 0 done, 1 an output could not be written, 2 a bad option or an input
-    that could not be read. The worst one counts. */
+#include <optional>
+
+/** Exit status of a run: 0 done, 1 an output could not be written (or a job could not run),
+    2 a bad option or an input that could not be read. The worst one counts. */
 enum ExitCode
 {
     exitDone = 0,
@@ -13,11 +16,32 @@ enum ExitCode
     exitBadInput = 2
 };
 
-/** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
-    options) and prints its summary line, or its error, through `progress`. Never throws. */
-int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
-            const RenderOptions& options, Progress& progress);
+/** What one finished render measured, for the summary line and --report. */
+struct RenderResult
+{
+    juce::String input; ///< as shown; "built-in demo" for the demo
+    juce::String output;
+    juce::String inputDescription;
+    juce::String outputDescription;
+    int channels = 0;
+    double sampleRate = 0.0;
+    double seconds = 0.0;          ///< length of the audio
+    double wallSeconds = 0.0;      ///< the whole job: open, read, process, write, move into place
+    double processorSeconds = 0.0; ///< inside processBlock alone
+    bool measured = false;         ///< loudness measured (not --no-loudness)
+    LoudnessFigures before, after;
+};
 
-/** Runs every job, up to `threads` at once, each through its own fresh processor. */
+/** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
+    options), streaming it a block at a time through a reader, this thread and a writer, and prints
+    its summary line, or its error, through `progress`. Never throws. */
+int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
+            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result);
+
+/** Runs every job, up to `threads` at once, each through its own fresh processor; results[i] is
+    filled for each job that finished. */
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress);
+             Progress& progress, std::vector<std::optional<RenderResult>>& results);
+
+/** The results as a JSON array, one object per job that finished. */
+std::string reportJson (const std::vector<std::optional<RenderResult>>& results);

@@ -1,8 +1,11 @@
 #include "RenderOptions.h"
 
 #include "Numbers.h"
+#include "SettingUnits.h"
 
+#include <climits>
 #include <cmath>
+#include <cstdlib>
 
 namespace
 {
@@ -39,10 +42,26 @@ OutputType parseType (const juce::String& text)
 {
     if (auto type = outputTypeForExtension (text))
         return *type;
-    throw UsageError (("--type is wav, aiff, flac or ogg, not '" + text + "'").toStdString());
+    throw UsageError (("--type is wav, aiff, flac, ogg, opus or mp3, not '" + text + "'").toStdString());
 }
 
-juce::File fileArgument (const juce::String& path) { return juce::File::getCurrentWorkingDirectory().getChildFile (path); }
+/** The path as the shell means it. The framework drops "x/.." as text, which names another folder
+    when x is a symlink, so a path with ".." has its folder resolved by the system instead. */
+juce::File fileArgument (const juce::String& path)
+{
+    const auto absolute =
+        juce::File::isAbsolutePath (path) ? path : juce::File::getCurrentWorkingDirectory().getFullPathName() + "/" + path;
+    const auto trimmed = absolute.trimCharactersAtEnd ("/");
+    if (!(trimmed + "/").contains ("/../"))
+        return juce::File (absolute);
+    // The last part is kept as it is: an output may be a link that is replaced, not followed.
+    const auto folder = trimmed.upToLastOccurrenceOf ("/", false, false);
+    const auto name = trimmed.fromLastOccurrenceOf ("/", false, false);
+    char resolved[PATH_MAX];
+    if (name == ".." || realpath ((folder.isEmpty() ? juce::String ("/") : folder).toRawUTF8(), resolved) == nullptr)
+        return juce::File (absolute);
+    return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (name);
+}
 } // namespace
 
 juce::String renderUsage()
@@ -54,19 +73,29 @@ juce::String renderUsage()
            "\n"
            "  INPUT               WAV, AIFF, FLAC, Ogg Vorbis, Opus or MP3, mono or stereo, any sample\n"
            "                      rate; without one a built-in demo signal is used\n"
-           "  -o OUTPUT           output file; its extension picks the type (.wav, .aiff, .flac, .ogg).\n"
+           "  -o OUTPUT           output file; its extension picks the type (.wav, .aiff, .flac, .ogg,\n"
+           "                      .opus, .mp3).\n"
            "                      Default: INPUT-vantorel.EXT beside the input, vantorel-demo.wav for the demo.\n"
            "                      With several inputs (or an existing folder) it is a folder that gets\n"
            "                      FOLDER/NAME.EXT for each input\n"
-           "  --type EXT          output type for a folder or a default name: wav, aiff, flac or ogg\n"
-           "                      (default: the input's own type, WAV for Opus and MP3)\n"
+           "  --type EXT          output type for a folder or a default name: wav, aiff, flac, ogg, opus\n"
+           "                      or mp3 (default: the input's own type)\n"
            "  --bit-depth D       16, 24 or 32f (default 32f for WAV and AIFF, 24 for FLAC); 16 and 24\n"
            "                      are TPDF-dithered and clipped at full scale\n"
+           "  --quality Q         Ogg Vorbis, Opus and MP3 encoder quality, 0 (smallest) to 10 (best);\n"
+           "                      default 7\n"
            "  -j, --jobs N        files processed at once, each by its own processor (default: all cores)\n"
            "  --program NAME|N    factory program: Default, Gate, VocalLeveler, INVERT, Ducking, or 0..4\n"
            "  --load-state FILE   apply a saved state blob (after --program, before --set)\n"
-           "  --set ID=VALUE      set a parameter in its 0..1 form, e.g. dbInput=0.6 or dbEnable=0\n"
+           "  --set ID=VALUE      set a parameter in its 0..1 form (dbInput=0.6) or in its unit, put on\n"
+           "                      the 0.001 grid: dbInput=+3dB, dbOutput=-1.5dB (-20..+20 dB),\n"
+           "                      dbPin_05=-15dB (-30..-3 dB), dbShape=50ms (15..85 ms),\n"
+           "                      dbAttack=20ms (0.001..100.001 ms), dbRelease=120ms (15..315 ms),\n"
+           "                      dbEnable=off\n"
+           "  --show-settings     print the sixteen values a render would use, in both forms, and exit\n"
            "  --save-state FILE   write the state blob of the settings used\n"
+           "  --report FILE.json  write each file's loudness (LUFS, LU), true and sample peaks and times\n"
+           "  --no-loudness       skip the loudness meters (they take most of a long render's time)\n"
            "  --block FRAMES      host block size, 1..65536 (default 512)\n"
            "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
@@ -76,12 +105,15 @@ juce::String renderUsage()
            "  -h, --help          this text\n"
            "\n"
            "Numbers are written with a dot (0.5) whatever the locale.\n"
-           "Exit status: 0 done, 1 a file could not be written, 2 a bad option or an input that could not\n"
-           "be read (the other inputs are still processed).\n"
+           "Each summary line gives the integrated loudness, loudness range, true peak and sample peak\n"
+           "(EBU R 128) before -> after, and the speed of the whole render.\n"
+           "Exit status: 0 done, 1 a file could not be written or a job could not run, 2 a bad option or\n"
+           "an input that could not be read (the other inputs are still processed).\n"
            "\n"
            "Examples:\n"
            "  vantorel-render song.flac -o song-levelled.flac --program VocalLeveler\n"
-           "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n";
+           "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n"
+           "  vantorel-render episode*.wav -o podcast/ --type mp3 --set dbInput=+3dB --report levels.json\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
@@ -124,8 +156,21 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
             const auto id = assignment.upToFirstOccurrenceOf ("=", false, false).trim();
             if (!assignment.contains ("=") || id.isEmpty())
                 throw UsageError (("--set wants ID=VALUE, got '" + assignment + "'").toStdString());
-            options.settings.emplace_back (id, number (assignment.fromFirstOccurrenceOf ("=", false, false), "value of " + id));
+            options.settings.emplace_back (id, parseSettingValue (id, assignment.fromFirstOccurrenceOf ("=", false, false)));
         }
+        else if (arg == "--quality")
+        {
+            const auto text = value();
+            options.quality = number (text, "--quality");
+            if (*options.quality < 0.0 || *options.quality > 10.0)
+                throw UsageError (("--quality must be within 0 to 10: '" + text + "'").toStdString());
+        }
+        else if (arg == "--report")
+            options.report = fileArgument (value());
+        else if (arg == "--no-loudness")
+            options.loudness = false;
+        else if (arg == "--show-settings")
+            options.showSettings = true;
         else if (arg == "--block")
             options.blockSize = parseCount (value(), "--block", 1, 65536);
         else if (arg == "--rate")

@@ -28,6 +28,10 @@ struct RenderOptions
     juce::File loadState;                                  ///< state blob applied after the program
     std::vector<std::pair<juce::String, double>> settings; ///< --set ID=VALUE, in order
     juce::File saveState;                                  ///< blob of the settings used
+    std::optional<double> quality;                         ///< --quality for the lossy types, 0..10
+    juce::File report;                                     ///< --report: JSON figures of every file
+    bool showSettings = false;                             ///< print the settings used and exit
+    bool loudness = true;                                  ///< measure input and output loudness
     int blockSize = 512;
     double demoRate = 48000.0;
     juce::File curvePng;

@@ -1,10 +1,22 @@
 #include "RenderPlan.h"
 
+#include <algorithm>
 #include <set>
+#include <sys/stat.h>
 
 namespace
 {
-/** The type an input keeps by default; types we cannot write (Opus, MP3) become WAV. */
+/** True when both paths lead to one existing file, however they are spelt (links, "..", symlinked folders). */
+bool sameFile (const juce::File& a, const juce::File& b)
+{
+    struct stat sa
+    {
+    }, sb{};
+    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+/** The type an input keeps by default; types we cannot write become WAV. */
 OutputType ownType (const juce::File& input) { return outputTypeForExtension (input.getFileExtension()).value_or (OutputType::wav); }
 
 RenderJob planOne (const RenderOptions& options, const juce::File& input, bool intoFolder)
@@ -27,9 +39,9 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
         job.output = options.output;
         const auto type = outputTypeForExtension (job.output.getFileExtension());
         if (!type.has_value())
-            throw UsageError (
-                ("cannot tell the output type of '" + job.output.getFileName() + "' from its extension (.wav, .aiff, .flac or .ogg)")
-                    .toStdString());
+            throw UsageError (("cannot tell the output type of '" + job.output.getFileName() +
+                               "' from its extension (.wav, .aiff, .flac, .ogg, .opus or .mp3)")
+                                  .toStdString());
         if (options.type.has_value() && *options.type != *type)
             throw UsageError (
                 ("--type " + extensionFor (*options.type).substring (1) + " does not match the output '" + job.output.getFileName() + "'")
@@ -37,11 +49,11 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
         job.type = *type;
     }
 
-    job.depth = job.type == OutputType::ogg && !options.bitDepth.has_value() ? BitDepth::float32
-                                                                             : options.bitDepth.value_or (defaultBitDepth (job.type));
+    job.depth =
+        isLossy (job.type) && !options.bitDepth.has_value() ? BitDepth::float32 : options.bitDepth.value_or (defaultBitDepth (job.type));
     if (const auto problem = bitDepthProblem (job.type, job.depth); problem.isNotEmpty())
         throw UsageError ((problem + " ('" + job.output.getFileName() + "')").toStdString());
-    if (!demo && job.output == input)
+    if (!demo && (job.output == input || sameFile (job.output, input)))
         throw UsageError (("the output would overwrite the input '" + input.getFullPathName() + "'; choose another -o").toStdString());
     return job;
 }
@@ -57,6 +69,9 @@ std::vector<RenderJob> planRenders (const RenderOptions& options)
     for (const auto& input : options.inputs)
         jobs.push_back (planOne (options, input, intoFolder));
 
+    if (options.quality.has_value() && std::none_of (jobs.begin(), jobs.end(), [] (const RenderJob& job) { return isLossy (job.type); }))
+        throw UsageError ("--quality is for Ogg Vorbis, Opus and MP3 outputs; no output here is one");
+
     std::set<juce::String> inputs, outputs;
     for (const auto& job : jobs)
         inputs.insert (job.input.getFullPathName());
@@ -64,7 +79,8 @@ std::vector<RenderJob> planRenders (const RenderOptions& options)
     {
         if (!outputs.insert (job.output.getFullPathName()).second)
             throw UsageError (("two inputs would both write '" + job.output.getFullPathName() + "'").toStdString());
-        if (inputs.count (job.output.getFullPathName()) != 0)
+        const auto isInput = [&] (const RenderJob& other) { return other.input != juce::File() && sameFile (job.output, other.input); };
+        if (inputs.count (job.output.getFullPathName()) != 0 || std::any_of (jobs.begin(), jobs.end(), isInput))
             throw UsageError (("the output '" + job.output.getFullPathName() + "' is also an input").toStdString());
     }
     return jobs;

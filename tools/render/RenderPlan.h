@@ -12,6 +12,6 @@ struct RenderJob
 };
 
 /** The outputs for the inputs asked for, with their types and bit depths. Throws UsageError for a
-    type or bit depth that cannot be written, an output that would overwrite an input, or two
-    inputs that would write the same output. */
+    type or bit depth that cannot be written, --quality with no lossy output, an output that is an
+    input (by device and inode, however it is spelt), or two inputs that would write the same output. */
 std::vector<RenderJob> planRenders (const RenderOptions& options);

@@ -1,9 +1,11 @@
 // vantorel-render: runs audio files through the Vantorel processor offline, as a host would.
 
 #include "EditorPicture.h"
+#include "Numbers.h"
 #include "OfflineRender.h"
 #include "OutputFiles.h"
 #include "RenderJobs.h"
+#include "SettingUnits.h"
 #include "TransferCurve.h"
 
 #include <clocale>
@@ -13,6 +15,18 @@
 
 namespace
 {
+/** Each parameter as the render would set it: its ID, its 0..1 value and the same in its unit. */
+void showSettings (VantorelAudioProcessor& processor)
+{
+    for (auto* param : processor.getParameters())
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (param))
+        {
+            const double value = ranged->convertFrom0to1 (ranged->getValue());
+            const auto id = ranged->getParameterID();
+            std::cout << id.paddedRight (' ', 10) << " " << formatFixed (value, 3) << "  " << describeSetting (id, value) << "\n";
+        }
+}
+
 int run (const RenderOptions& options)
 {
     if (options.help)
@@ -21,24 +35,29 @@ int run (const RenderOptions& options)
         return exitDone;
     }
 
-    const auto jobs = planRenders (options);
-
     // The settings are checked once, before any file is touched; every job starts from the result.
     juce::MemoryBlock settingsUsed;
     {
         VantorelAudioProcessor probe;
         applySettings (probe, options);
         probe.getStateInformation (settingsUsed);
+        if (options.showSettings)
+        {
+            showSettings (probe);
+            return exitDone;
+        }
     }
 
+    const auto jobs = planRenders (options);
     const int threads = options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
     Progress progress ((int) jobs.size(), !options.quiet && isatty (STDERR_FILENO) != 0);
     int code = exitDone;
+    std::vector<std::optional<RenderResult>> results (jobs.size());
     if (jobs.size() == 1)
     {
         // One file renders on this, the message thread, which may then draw the editor.
         VantorelAudioProcessor processor;
-        code = runJob (jobs.front(), 0, processor, settingsUsed, options, progress);
+        code = runJob (jobs.front(), 0, processor, settingsUsed, options, progress, results.front());
         if (code == exitDone && options.editorPng != juce::File())
         {
             writeEditorPicture (options.editorPng, processor, options.editorScale);
@@ -48,7 +67,14 @@ int run (const RenderOptions& options)
     }
     else
     {
-        code = runJobs (jobs, settingsUsed, options, threads, progress);
+        code = runJobs (jobs, settingsUsed, options, threads, progress, results);
+    }
+
+    // The report covers every file that was rendered, even when others failed.
+    if (options.report != juce::File())
+    {
+        const auto json = reportJson (results);
+        writeBytesAtomically (options.report, juce::MemoryBlock (json.data(), json.size()));
     }
 
     // Settings files describe a finished run only.

@@ -1,0 +1,166 @@
+// The renderer's pieces that need no files: settings in units, the queues between its threads,
+// and the loudness meter on the EBU Tech 3341 signals that can be generated.
+
+#include "BlockQueue.h"
+#include "Loudness.h"
+#include "RenderOptions.h"
+#include "SettingUnits.h"
+#include "engine/EngineMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+namespace
+{
+const char* const allIds[] = {"dbEnable", "dbInput",  "dbShape",  "dbAttack", "dbRelease", "dbOutput", "dbPin_01", "dbPin_02",
+                              "dbPin_03", "dbPin_04", "dbPin_05", "dbPin_06", "dbPin_07",  "dbPin_08", "dbPin_09", "dbPin_10"};
+
+struct UnitCase
+{
+    const char* id;
+    const char* text;
+    double value;
+};
+
+TEST (SettingUnits, ValuesWithUnitsLandOnTheGrid)
+{
+    const UnitCase cases[] = {
+        {"dbInput", "+3dB", 0.575}, {"dbInput", "-20 dB", 0.0},     {"dbInput", "20dB", 1.0},     {"dbOutput", "-1.5dB", 0.463},
+        {"dbOutput", "0.5", 0.5},   {"dbPin_05", "-15dB", 0.556},   {"dbPin_10", "-3dB", 1.0},    {"dbPin_01", "-30dB", 0.0},
+        {"dbShape", "50ms", 0.5},   {"dbShape", "15ms", 1.0},       {"dbShape", "85 ms", 0.0},    {"dbAttack", "20ms", 0.2},
+        {"dbAttack", "0ms", 0.0},   {"dbAttack", "100.001ms", 1.0}, {"dbRelease", "120ms", 0.35}, {"dbRelease", "315MS", 1.0},
+        {"dbEnable", "off", 0.0},   {"dbEnable", "On", 1.0},        {"dbEnable", "0", 0.0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (parseSettingValue (c.id, c.text), c.value) << c.id << "=" << c.text;
+}
+
+TEST (SettingUnits, ValuesOutsideTheRangeNameIt)
+{
+    const std::pair<UnitCase, const char*> cases[] = {
+        {{"dbInput", "+21dB", 0}, "-20 to 20 dB"},        {{"dbOutput", "-20.1dB", 0}, "-20 to 20 dB"},
+        {{"dbPin_03", "-2dB", 0}, "-30 to -3 dB"},        {{"dbShape", "10ms", 0}, "15 to 85 ms"},
+        {{"dbAttack", "-1ms", 0}, "0.001 to 100.001 ms"}, {{"dbRelease", "400ms", 0}, "15 to 315 ms"},
+    };
+    for (const auto& [c, range] : cases)
+    {
+        try
+        {
+            parseSettingValue (c.id, c.text);
+            ADD_FAILURE() << c.id << "=" << c.text << " was taken";
+        }
+        catch (const UsageError& e)
+        {
+            EXPECT_NE (std::string (e.what()).find (range), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST (SettingUnits, WrongUnitsAndWordsAreRefused)
+{
+    const UnitCase cases[] = {{"dbInput", "20ms", 0},  {"dbShape", "50dB", 0}, {"dbEnable", "maybe", 0},
+                              {"dbInput", "3 d B", 0}, {"dbInput", "dB", 0},   {"dbRelease", "1,5ms", 0}};
+    for (const auto& c : cases)
+        EXPECT_THROW (parseSettingValue (c.id, c.text), UsageError) << c.id << "=" << c.text;
+}
+
+TEST (SettingUnits, EveryGridValueReadsBackFromItsPrintedForm)
+{
+    for (const auto* id : allIds)
+        for (int step = 0; step <= 1000; ++step)
+        {
+            const double value = step / 1000.0;
+            const auto printed = describeSetting (id, value);
+            const double expected = juce::String (id) == "dbEnable" ? (value >= 0.5 ? 1.0 : 0.0) : value;
+            ASSERT_EQ (parseSettingValue (id, printed), expected) << id << " " << printed;
+        }
+}
+
+TEST (SettingUnits, PrintedFormIsTheEngineFormula)
+{
+    EXPECT_EQ (describeSetting ("dbInput", 0.575), "+3.00 dB");
+    EXPECT_EQ (describeSetting ("dbPin_05", 0.556), "-14.99 dB");
+    EXPECT_EQ (describeSetting ("dbShape", 0.5), "50.000 ms");
+    EXPECT_EQ (describeSetting ("dbAttack", 0.0), "0.001 ms");
+    EXPECT_EQ (describeSetting ("dbEnable", 0.0), "off");
+}
+
+TEST (BlockQueue, CloseDeliversWhatWasPushedFirst)
+{
+    BlockQueue<int> queue (4);
+    queue.push (1);
+    queue.push (2);
+    queue.close();
+    EXPECT_EQ (queue.pop(), 1);
+    EXPECT_EQ (queue.pop(), 2);
+    EXPECT_EQ (queue.pop(), std::nullopt);
+}
+
+TEST (BlockQueue, CancelWakesAWriterWaitingForRoomAndAReaderWaitingForItems)
+{
+    BlockQueue<int> full (1), empty (1);
+    full.push (0);
+    bool pushed = true;
+    std::optional<int> popped = 7;
+    std::thread writer ([&] { pushed = full.push (1); });
+    std::thread reader ([&] { popped = empty.pop(); });
+    full.cancel();
+    empty.cancel();
+    writer.join();
+    reader.join();
+    EXPECT_FALSE (pushed);
+    EXPECT_EQ (popped, std::nullopt);
+}
+
+/** Stereo sine, both channels alike, fed to the meter in blocks as the renderer does. */
+LoudnessFigures measureSine (double amplitude, double frequency, double phase, double seconds, double rate = 48000.0)
+{
+    LoudnessMeter meter (2, rate);
+    juce::AudioBuffer<float> block (2, 4096);
+    const auto total = (juce::int64) (seconds * rate);
+    for (juce::int64 start = 0; start < total; start += block.getNumSamples())
+    {
+        const int n = (int) std::min<juce::int64> (block.getNumSamples(), total - start);
+        for (int i = 0; i < n; ++i)
+        {
+            const auto x = (float) (amplitude * std::sin (2.0 * M_PI * frequency * (double) (start + i) / rate + phase));
+            block.setSample (0, i, x);
+            block.setSample (1, i, x);
+        }
+        meter.add (block, n);
+    }
+    return meter.figures();
+}
+
+TEST (Loudness, ThousandHertzSinesReadTheirLevelInLufs)
+{
+    for (const double dbfs : {-23.0, -33.0})
+    {
+        const auto figures = measureSine (std::pow (10.0, dbfs / 20.0), 1000.0, 0.0, 20.0);
+        EXPECT_NEAR (figures.integratedLufs, dbfs, 0.1) << dbfs << " dBFS";
+        EXPECT_NEAR (figures.rangeLu, 0.0, 0.1);
+        EXPECT_NEAR (figures.samplePeakDbfs, dbfs, 0.01);
+    }
+}
+
+TEST (Loudness, TruePeakFindsThePeakBetweenSamples)
+{
+    // A quarter of the sample rate at 45 degrees: every sample lands 3 dB below the wave's peak.
+    const auto figures = measureSine (0.5, 12000.0, M_PI / 4.0, 5.0);
+    EXPECT_NEAR (figures.samplePeakDbfs, -9.03, 0.05);
+    EXPECT_NEAR (figures.truePeakDbtp, -6.02, 0.2);
+}
+
+TEST (Loudness, SilenceReadsMinusInfinity)
+{
+    LoudnessMeter meter (1, 44100.0);
+    juce::AudioBuffer<float> block (1, 44100);
+    block.clear();
+    meter.add (block, block.getNumSamples());
+    const auto figures = meter.figures();
+    EXPECT_TRUE (std::isinf (figures.integratedLufs) && figures.integratedLufs < 0);
+    EXPECT_TRUE (std::isinf (figures.samplePeakDbfs) && figures.samplePeakDbfs < 0);
+}
+} // namespace
