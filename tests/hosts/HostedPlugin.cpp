@@ -14,12 +14,16 @@ namespace
             return std::make_unique<juce::VST3PluginFormat>();
         }
 
+#if JUCE_PLUGINHOST_LV2
         // LV2 plug-ins are found by URI; the built bundle's folder joins the search path first.
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         const juce::File bundle (VANTOREL_TEST_LV2_BUNDLE);
         lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         identifier = VANTOREL_TEST_LV2_URI;
         return lv2;
+#else
+        return {};
+#endif
     }
 } // namespace
 
@@ -27,6 +31,12 @@ HostedPlugin::HostedPlugin (PluginFormat formatToLoad, double rate, int maximumB
 {
     juce::String identifier;
     auto pluginFormat = makeFormat (format, identifier);
+
+    if (pluginFormat == nullptr)
+    {
+        error = juce::String ("no ") + formatName (format) + " host in this build";
+        return;
+    }
 
     juce::OwnedArray<juce::PluginDescription> types;
     pluginFormat->findAllTypesForFile (types, identifier);
