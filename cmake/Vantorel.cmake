@@ -2,7 +2,7 @@
 # link the same target through vantorel_use_shared_code().
 
 if(NOT DEFINED VANTOREL_FORMATS)
-    set(VANTOREL_FORMATS ${VANTOREL_FORMATS})
+    set(VANTOREL_FORMATS VST3 LV2 Standalone)
 endif()
 
 juce_add_plugin(Vantorel

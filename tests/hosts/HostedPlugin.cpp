@@ -10,7 +10,8 @@ namespace
     {
         if (format == PluginFormat::vst3)
         {
-            identifier = VANTOREL_TEST_VST3_BUNDLE;
+            // An installed copy instead of the built one, for the installer's check.
+            identifier = juce::SystemStats::getEnvironmentVariable ("VANTOREL_TEST_VST3", VANTOREL_TEST_VST3_BUNDLE);
             return std::make_unique<juce::VST3PluginFormat>();
         }
 

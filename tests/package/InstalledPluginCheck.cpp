@@ -1,4 +1,4 @@
-// Loads the installed VST3 and LV2 (VST3 alone on Windows) through JUCE's hosting classes and runs audio through each:
+// Loads the installed VST3 and LV2 through JUCE's hosting classes and runs audio through each:
 // at the default settings a -20 dBFS tone leaves about 5 dB louder (the output gain).
 
 #include "HostedPlugin.h"
@@ -53,8 +53,7 @@ bool check (PluginFormat format)
 int main()
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    bool allLoaded = true;
-    for (const auto format : vantorel::hosts::hostedFormats)
-        allLoaded = check (format) && allLoaded;
-    return allLoaded ? 0 : 1;
+    const bool vst3 = check (PluginFormat::vst3);
+    const bool lv2 = check (PluginFormat::lv2);
+    return vst3 && lv2 ? 0 : 1;
 }
