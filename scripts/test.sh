@@ -50,5 +50,7 @@ VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
     build-tsan/tests/hosts/vantorel_host_tests_artefacts/RelWithDebInfo/vantorel_host_tests --gtest_filter='*ConformanceThreads*:*Soak.*'
 unset TSAN_OPTIONS
 
+scripts/test-windows.sh # Windows build, installer and their tests under Wine
+
 echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
 scripts/fuzz.sh --runs "${FUZZ_RUNS:-800000}"
