@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # Builds the Windows installer Vantorel-<version>-win64-setup.exe into out/ (or $OUT_DIR) with
-# NSIS, from the programs scripts/build-windows.sh makes. Prints the installer's path; the
-# build's progress goes to standard error.
+# NSIS, from the programs scripts/build-windows.sh makes (or from the VST3 bundle, Vantorel.exe and
+# vantorel-render.exe given as arguments, already built). Prints the installer's path; the build's
+# progress goes to standard error.
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 out_dir=$(mkdir -p "${OUT_DIR:-out}" && cd "${OUT_DIR:-out}" && pwd)
 
-mapfile -t outputs < <(scripts/build-windows.sh)
+if (($# == 3)); then
+    outputs=("$@")
+else
+    mapfile -t outputs < <(scripts/build-windows.sh)
+fi
 version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
 
 stage=$(mktemp -d)

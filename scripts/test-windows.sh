@@ -32,7 +32,7 @@ fi
 mapfile -t outputs < <(scripts/build-windows.sh)
 standalone=${outputs[1]}
 renderer=${outputs[2]}
-setup=$(scripts/package-windows.sh)
+setup=$(scripts/package-windows.sh "${outputs[@]}")
 
 echo "== imports of the Windows programs"
 tests/windows/check_imports.sh "${outputs[0]}/Contents/x86_64-win/Vantorel.vst3" "$standalone" "$renderer"
