@@ -19,12 +19,20 @@ juce_add_binary_data(VantorelArtwork NAMESPACE BinaryData SOURCES ${VANTOREL_ART
 set_target_properties(VantorelArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 
+# Where the system's language setting lives differs per platform.
+if(WIN32)
+    set(_platform_language src/platform/PlatformLanguageWindows.cpp)
+else()
+    set(_platform_language src/platform/PlatformLanguageLinux.cpp)
+endif()
+
 set(VANTOREL_EDITOR_SOURCES
     src/editor/PluginEditor.cpp
     src/editor/EditorPictures.cpp
     src/editor/LookAndFeels.cpp
     src/editor/UiLanguage.cpp
-    src/editor/DialogTexts.cpp)
+    src/editor/DialogTexts.cpp
+    ${_platform_language})
 
 target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})
 set_source_files_properties(${VANTOREL_EDITOR_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")

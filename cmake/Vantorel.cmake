@@ -1,6 +1,10 @@
 # The plug-in: one shared code target, wrapped as VST3, LV2 and Standalone. Tools and tests
 # link the same target through vantorel_use_shared_code().
 
+if(NOT DEFINED VANTOREL_FORMATS)
+    set(VANTOREL_FORMATS VST3 LV2 Standalone)
+endif()
+
 juce_add_plugin(Vantorel
     PRODUCT_NAME "${VANTOREL_PRODUCT_NAME}"
     COMPANY_NAME "${VANTOREL_COMPANY_NAME}"
@@ -8,7 +12,7 @@ juce_add_plugin(Vantorel
     VERSION "${VANTOREL_VERSION}"
     PLUGIN_MANUFACTURER_CODE "${VANTOREL_MANUFACTURER_CODE}"
     PLUGIN_CODE "${VANTOREL_PLUGIN_CODE}"
-    FORMATS VST3 LV2 Standalone
+    FORMATS ${VANTOREL_FORMATS}
     LV2URI "${VANTOREL_LV2_URI}"
     VST3_CATEGORIES Fx Dynamics
     IS_SYNTH FALSE
@@ -57,7 +61,9 @@ target_link_libraries(Vantorel
         juce::juce_recommended_warning_flags)
 
 # The LV2 wrapper does not receive LV2URI from juce_add_plugin in this JUCE version.
-target_compile_definitions(Vantorel_LV2 PRIVATE JucePlugin_LV2URI="${VANTOREL_LV2_URI}")
+if(TARGET Vantorel_LV2)
+    target_compile_definitions(Vantorel_LV2 PRIVATE JucePlugin_LV2URI="${VANTOREL_LV2_URI}")
+endif()
 
 function(vantorel_use_shared_code target)
     target_link_libraries(${target} PRIVATE Vantorel)

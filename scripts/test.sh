@@ -59,5 +59,7 @@ VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
 bash tests/render/render_cli_test.sh "$PWD/build-tsan/tools/vantorel-render"
 unset TSAN_OPTIONS
 
+scripts/test-windows.sh # Windows build, installer and their tests under Wine
+
 echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
 scripts/fuzz.sh --runs "${FUZZ_RUNS:-800000}"

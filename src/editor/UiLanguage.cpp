@@ -1,4 +1,5 @@
 #include "editor/UiLanguage.h"
+#include "platform/PlatformLanguage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -24,16 +25,18 @@ juce::String preferredLanguageFromEnvironment (const juce::String& language, con
 
 UiLanguage currentUiLanguage()
 {
+    if (const auto tag = platformLanguageTag(); tag.isNotEmpty())
+        return uiLanguageFromTag (tag);
     const auto env = [] (const char* name) { return juce::SystemStats::getEnvironmentVariable (name, {}); };
     return uiLanguageFromTag (preferredLanguageFromEnvironment (env ("LANGUAGE"), env ("LC_ALL"), env ("LC_MESSAGES"), env ("LANG")));
 }
 
 juce::String typefaceNameForLanguage (UiLanguage language, const juce::StringArray& availableTypefaces)
 {
-    // The designed faces first, then Debian's. JUCE 7.0.5 on Linux lists no .ttc collections, which
-    // hides the Noto CJK faces from it; Droid Sans Fallback is a plain .ttf covering both scripts.
-    static const juce::StringArray chinese{"PingFang SC", "Noto Sans CJK SC", "Droid Sans Fallback"};
-    static const juce::StringArray japanese{"Arial Unicode MS", "Noto Sans CJK JP", "Droid Sans Fallback"};
+    // The designed faces first, then Windows' own, then Debian's. JUCE 7.0.5 on Linux lists no .ttc
+    // collections, which hides the Noto CJK faces from it; Droid Sans Fallback is a plain .ttf covering both scripts.
+    static const juce::StringArray chinese{"PingFang SC", "Microsoft YaHei", "Noto Sans CJK SC", "Droid Sans Fallback"};
+    static const juce::StringArray japanese{"Arial Unicode MS", "Yu Gothic UI", "Meiryo UI", "Noto Sans CJK JP", "Droid Sans Fallback"};
 
     const juce::StringArray* candidates = nullptr;
     switch (language)

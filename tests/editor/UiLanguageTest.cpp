@@ -69,6 +69,7 @@ TEST (UiLanguage, TypefaceFallsBackToWhatTheSystemHas)
     const juce::StringArray noto{"DejaVu Sans", "Droid Sans Fallback", "Noto Sans CJK JP", "Noto Sans CJK SC", "Noto Sans CJK TC"};
     const juce::StringArray droid{"DejaVu Sans", "Droid Sans Fallback"};
     const juce::StringArray bare{"DejaVu Sans", "Noto Sans CJK KR"};
+    const juce::StringArray windows{"Segoe UI", "Meiryo UI", "Microsoft YaHei", "Noto Sans CJK JP", "Yu Gothic UI"};
 
     struct Row
     {
@@ -83,6 +84,8 @@ TEST (UiLanguage, TypefaceFallsBackToWhatTheSystemHas)
         {UiLanguage::japanese, noto, "Noto Sans CJK JP"},
         {UiLanguage::chinese, droid, "Droid Sans Fallback"},
         {UiLanguage::japanese, droid, "Droid Sans Fallback"},
+        {UiLanguage::chinese, windows, "Microsoft YaHei"},
+        {UiLanguage::japanese, windows, "Yu Gothic UI"},
         {UiLanguage::english, mac, ""},
         {UiLanguage::chinese, bare, ""},
         {UiLanguage::japanese, bare, ""},

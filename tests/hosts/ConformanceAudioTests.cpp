@@ -263,7 +263,7 @@ namespace
     TEST_P (ConformanceAudio, AudioCallbackNeitherAllocatesNorLocksInEitherPrecision)
     {
         if (!ScopedAllocationCount::isAvailable() || !ScopedLockCount::isAvailable())
-            GTEST_SKIP() << "a sanitizer owns malloc and pthreads in this build";
+            GTEST_SKIP() << "malloc and the locks cannot be counted in this build (a sanitizer owns them, or Windows)";
 
         auto plugin = load();
         ASSERT_NE (plugin, nullptr);

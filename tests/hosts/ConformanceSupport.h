@@ -31,7 +31,7 @@ void processInBlocks (juce::AudioPluginInstance& instance, juce::AudioBuffer<flo
 std::vector<float> savedParameterValues (PluginFormat format, juce::AudioPluginInstance& instance);
 
 /** The formats every conformance test runs against, and the test names they give. */
-inline auto bothFormats() { return testing::Values (PluginFormat::vst3, PluginFormat::lv2); }
+inline auto bothFormats() { return testing::ValuesIn (hostedFormats); }
 inline std::string formatTestName (const testing::TestParamInfo<PluginFormat>& info) { return formatName (info.param); }
 
 /** `count` saved states of a fresh instance, each taken after setting every parameter to a

@@ -10,16 +10,21 @@ namespace
     {
         if (format == PluginFormat::vst3)
         {
-            identifier = VANTOREL_TEST_VST3_BUNDLE;
+            // An installed copy instead of the built one, for the installer's check.
+            identifier = juce::SystemStats::getEnvironmentVariable ("VANTOREL_TEST_VST3", VANTOREL_TEST_VST3_BUNDLE);
             return std::make_unique<juce::VST3PluginFormat>();
         }
 
+#if JUCE_PLUGINHOST_LV2
         // LV2 plug-ins are found by URI; the built bundle's folder joins the search path first.
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         const juce::File bundle (VANTOREL_TEST_LV2_BUNDLE);
         lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         identifier = VANTOREL_TEST_LV2_URI;
         return lv2;
+#else
+        return {};
+#endif
     }
 } // namespace
 
@@ -27,6 +32,12 @@ HostedPlugin::HostedPlugin (PluginFormat formatToLoad, double rate, int maximumB
 {
     juce::String identifier;
     auto pluginFormat = makeFormat (format, identifier);
+
+    if (pluginFormat == nullptr)
+    {
+        error = juce::String ("no ") + formatName (format) + " host in this build";
+        return;
+    }
 
     juce::OwnedArray<juce::PluginDescription> types;
     pluginFormat->findAllTypesForFile (types, identifier);

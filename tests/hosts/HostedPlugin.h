@@ -19,6 +19,13 @@ enum class PluginFormat
 
 const char* formatName (PluginFormat format);
 
+/** The formats this platform's hosts load: Windows hosts have no LV2. */
+#if JUCE_PLUGINHOST_LV2
+constexpr std::array<PluginFormat, 2> hostedFormats{PluginFormat::vst3, PluginFormat::lv2};
+#else
+constexpr std::array<PluginFormat, 1> hostedFormats{PluginFormat::vst3};
+#endif
+
 constexpr int numParameters = 16;
 
 /** The plug-in's parameter identifiers in its own order. */

@@ -215,7 +215,7 @@ namespace
             EXPECT_NEAR (restoredParams[i]->getValue(), values[i], valueTolerance) << parameterIds[i];
     }
 
-    INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, testing::Values (PluginFormat::vst3, PluginFormat::lv2),
+    INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, testing::ValuesIn (hostedFormats),
                               [] (const auto& test) { return nameOf (test.param); });
 
     //==============================================================================
@@ -325,8 +325,7 @@ namespace
     }
 
     INSTANTIATE_TEST_SUITE_P (FormatsAndSettings, HostedProcessingTest,
-                              testing::Combine (testing::Values (PluginFormat::vst3, PluginFormat::lv2),
-                                                testing::Range ((size_t) 0, renderCases.size())),
+                              testing::Combine (testing::ValuesIn (hostedFormats), testing::Range ((size_t) 0, renderCases.size())),
                               [] (const auto& test)
                               { return nameOf (std::get<0> (test.param)) + "_" + renderCases[std::get<1> (test.param)].name; });
 } // namespace

@@ -252,7 +252,7 @@ TEST (Processing, SinglePrecisionEntryEqualsTheDoubleEngine)
 TEST (Processing, AudioThreadNeverAllocates)
 {
     if (!ScopedAllocationCount::isAvailable())
-        GTEST_SKIP() << "a sanitizer owns the allocator in this build";
+        GTEST_SKIP() << "the allocator cannot be counted in this build (a sanitizer owns it, or Windows)";
 
     {
         ScopedAllocationCount probe;

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Builds the Windows installer Vantorel-<version>-win64-setup.exe into out/ (or $OUT_DIR) with
+# NSIS, from the programs scripts/build-windows.sh makes (or from the VST3 bundle, Vantorel.exe and
+# vantorel-render.exe given as arguments, already built). Prints the installer's path; the build's
+# progress goes to standard error.
+set -euo pipefail
+exec 3>&1 1>&2
+cd "$(dirname "$0")/.."
+out_dir=$(mkdir -p "${OUT_DIR:-out}" && cd "${OUT_DIR:-out}" && pwd)
+
+if (($# == 3)); then
+    outputs=("$@")
+else
+    mapfile -t outputs < <(scripts/build-windows.sh)
+fi
+version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+cp -r "${outputs[@]}" "$stage/"
+# Symbols are for debugging here, not for users' disks.
+x86_64-w64-mingw32-strip --strip-unneeded "$stage/Vantorel.exe" "$stage/vantorel-render.exe" \
+    "$stage/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"
+
+setup=$out_dir/Vantorel-$version-win64-setup.exe
+makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" packaging/windows/vantorel.nsi
+echo "$setup" >&3

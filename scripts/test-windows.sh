@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Builds Vantorel for Windows (scripts/build-windows.sh) and tests it under Wine: the imports of
+# the three programs, the engine, processor and state tests and the host tests built for Windows
+# (the latter loading the built VST3), the renderer against the Linux renderer, and the
+# Standalone's window, and the installer. One new Wine prefix per run; every Wine program of the run shares one
+# virtual display and, where the system allows, a network namespace without network, so that the
+# editors' update query fails at once.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build_dir=${BUILD_DIR:-build-windows}
+linux_build=${LINUX_BUILD_DIR:-build}
+
+if [[ ${1:-} == --in-session ]]; then
+    shift
+    echo "== Wine prefix"
+    # Its only output is about the 32-bit half of Wine, which nothing here uses.
+    wineboot -i > "$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log"; exit 1; }
+    echo "== Windows tests under Wine"
+    ctest --test-dir "$build_dir" --output-on-failure --timeout 900
+    echo "== renderer: Windows against Linux"
+    tests/windows/compare_renders.sh "$1" "$2"
+    echo "== Standalone"
+    tests/windows/standalone_check.sh "$3"
+    echo "== installer: silent install, the installed VST3 loaded, silent uninstall"
+    tests/windows/installer_check.sh "$4" "$build_dir/tests/windows/vantorel_host_tests_artefacts/Release/vantorel_host_tests.exe"
+    # The display goes when this returns; no Wine process may outlive it.
+    wineserver -w
+    exit 0
+fi
+
+mapfile -t outputs < <(scripts/build-windows.sh)
+standalone=${outputs[1]}
+renderer=${outputs[2]}
+setup=$(scripts/package-windows.sh "${outputs[@]}")
+
+echo "== imports of the Windows programs"
+tests/windows/check_imports.sh "${outputs[0]}/Contents/x86_64-win/Vantorel.vst3" "$standalone" "$renderer"
+
+if [[ ! -x $linux_build/tools/vantorel-render ]]; then
+    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake --build "$linux_build" -j"${JOBS:-2}" --target vantorel-render
+fi
+
+WINEPREFIX=$(mktemp -d /tmp/vantorel-wine.XXXXXX)
+export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
+# No prompts to install Wine's .NET and browser engine (nothing here uses them), and no desktop
+# entries in the user's home for the Start-menu shortcuts the installer makes.
+export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
+trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"' EXIT
+
+linux_renderer=$(cd "$linux_build" && pwd)/tools/vantorel-render
+session=(xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup")
+if unshare --net true 2> /dev/null; then
+    VANTOREL_TEST_OFFLINE=1 unshare --net "${session[@]}"
+else
+    echo "test-windows.sh: no network namespace available; editor tests will be skipped" >&2
+    "${session[@]}"
+fi
