@@ -3,6 +3,9 @@
 #include <juce_events/juce_events.h>
 
 #include <mutex>
+#if JUCE_LINUX
+#include <pthread.h>
+#endif
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -145,10 +148,16 @@ private:
         std::thread thread (
             [task, finished]
             {
+#if !JUCE_LINUX
                 juce::Thread::setCurrentThreadName (UpdateCheck::threadName);
+#endif
                 task();
                 finished->store (true);
             });
+#if JUCE_LINUX
+        // Named by its creator, so that nobody looking after the start sees it without its name.
+        pthread_setname_np (thread.native_handle(), UpdateCheck::threadName);
+#endif
         entries.push_back ({job, std::move (finished), std::move (thread)});
     }
 

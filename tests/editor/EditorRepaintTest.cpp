@@ -15,6 +15,7 @@ public:
 
     void paint (juce::Graphics& g) override
     {
+        ++paints;
         if (counting)
             painted.add (g.getClipBounds());
         VantorelAudioProcessorEditor::paint (g);
@@ -29,6 +30,7 @@ public:
 
     juce::RectangleList<int> painted;
     bool counting = true;
+    int paints = 0;
 };
 
 void playLevel (VantorelAudioProcessor& processor, float level)
@@ -60,13 +62,35 @@ protected:
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
+        // The first paint follows the window's mapping, whenever the X server gets to it.
+        ASSERT_TRUE (pumpUntil ([this] { return !editor->painted.isEmpty(); }));
         settle();
     }
 
     void TearDown() override { editor.reset(); }
 
-    /** Lets a few timer ticks pass, so that whatever was pending is painted. */
-    void settle() { pump (6 * VantorelAudioProcessorEditor::timerPeriodMs); }
+    /** Pumps until six timer ticks pass without a paint, so that whatever was pending is painted. */
+    void settle()
+    {
+        const auto quiet = 6 * VantorelAudioProcessorEditor::timerPeriodMs;
+        auto lastCount = -1;
+        auto lastChange = juce::Time::getMillisecondCounterHiRes();
+        const auto deadline = lastChange + 5000;
+        while (juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            pump (VantorelAudioProcessorEditor::timerPeriodMs);
+            const auto now = juce::Time::getMillisecondCounterHiRes();
+            if (editor->paints != lastCount)
+            {
+                lastCount = editor->paints;
+                lastChange = now;
+            }
+            else if (now - lastChange >= quiet)
+            {
+                return;
+            }
+        }
+    }
 
     /** Pixels that differ between two pictures of the window, in window coordinates. */
     static std::vector<juce::Point<int>> differing (const juce::Image& a, const juce::Image& b)
