@@ -48,8 +48,16 @@ fetch_source() {
     mkdir -p "$work/src"
     if [[ ! -f $work/src/.unpacked ]]; then
         # As root apt warns that it cannot drop privileges for the download; nothing else to say.
-        (cd "$work/src" && apt-get source -qq "$name=$version" 2>&1 > /dev/null | { grep -v 'unsandboxed as root' || true; } >&2) \
-            || { echo "apt-get source $name=$version failed"; exit 1; }
+        if ! (cd "$work/src" && apt-get source -qq "$name=$version" 2>&1 > /dev/null | { grep -v 'unsandboxed as root' || true; } >&2); then
+            # Some mirrors lack a package's Debian tarball while holding its upstream one, which apt
+            # has checked against the archive's index: build that, as long as it is all there is.
+            local orig
+            orig=$(find "$work/src" -maxdepth 1 -name "${name}_*.orig.tar.*" | head -n1)
+            [[ -n $orig ]] && ! find "$work/src" -mindepth 1 -maxdepth 1 -type d | grep -q . \
+                || { echo "apt-get source $name=$version failed"; exit 1; }
+            echo "$name: no Debian tarball on the mirror, building its upstream tarball from the archive"
+            tar -xf "$orig" -C "$work/src"
+        fi
         touch "$work/src/.unpacked"
     fi
     find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n1
