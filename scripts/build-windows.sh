@@ -55,7 +55,7 @@ fetch_source() {
             orig=$(find "$work/src" -maxdepth 1 -name "${name}_*.orig.tar.*" | head -n1)
             [[ -n $orig ]] && ! find "$work/src" -mindepth 1 -maxdepth 1 -type d | grep -q . \
                 || { echo "apt-get source $name=$version failed"; exit 1; }
-            echo "$name: no Debian tarball on the mirror, building its upstream tarball from the archive"
+            echo "$name: no Debian tarball on the mirror, building its upstream tarball from the archive" >&2
             tar -xf "$orig" -C "$work/src"
         fi
         touch "$work/src/.unpacked"
