@@ -1,5 +1,6 @@
 #include "RenderOptions.h"
 
+#include "FileIdentity.h"
 #include "Numbers.h"
 #include "SettingUnits.h"
 
@@ -57,10 +58,10 @@ juce::File fileArgument (const juce::String& path)
     // The last part is kept as it is: an output may be a link that is replaced, not followed.
     const auto folder = trimmed.upToLastOccurrenceOf ("/", false, false);
     const auto name = trimmed.fromLastOccurrenceOf ("/", false, false);
-    char resolved[PATH_MAX];
-    if (name == ".." || realpath ((folder.isEmpty() ? juce::String ("/") : folder).toRawUTF8(), resolved) == nullptr)
+    const auto resolved = name == ".." ? juce::String() : resolvedFolder (folder.isEmpty() ? juce::String ("/") : folder);
+    if (resolved.isEmpty())
         return juce::File (absolute);
-    return juce::File (juce::String::fromUTF8 (resolved)).getChildFile (name);
+    return juce::File (resolved).getChildFile (name);
 }
 } // namespace
 

@@ -1,20 +1,12 @@
 #include "RenderPlan.h"
 
+#include "FileIdentity.h"
+
 #include <algorithm>
 #include <set>
-#include <sys/stat.h>
 
 namespace
 {
-/** True when both paths lead to one existing file, however they are spelt (links, "..", symlinked folders). */
-bool sameFile (const juce::File& a, const juce::File& b)
-{
-    struct stat sa
-    {
-    }, sb{};
-    return stat (a.getFullPathName().toRawUTF8(), &sa) == 0 && stat (b.getFullPathName().toRawUTF8(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
-}
 
 /** The type an input keeps by default; types we cannot write become WAV. */
 OutputType ownType (const juce::File& input) { return outputTypeForExtension (input.getFileExtension()).value_or (OutputType::wav); }
@@ -53,7 +45,7 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
         isLossy (job.type) && !options.bitDepth.has_value() ? BitDepth::float32 : options.bitDepth.value_or (defaultBitDepth (job.type));
     if (const auto problem = bitDepthProblem (job.type, job.depth); problem.isNotEmpty())
         throw UsageError ((problem + " ('" + job.output.getFileName() + "')").toStdString());
-    if (!demo && (job.output == input || sameFile (job.output, input)))
+    if (!demo && (job.output == input || isSameFile (job.output, input)))
         throw UsageError (("the output would overwrite the input '" + input.getFullPathName() + "'; choose another -o").toStdString());
     return job;
 }
@@ -79,7 +71,7 @@ std::vector<RenderJob> planRenders (const RenderOptions& options)
     {
         if (!outputs.insert (job.output.getFullPathName()).second)
             throw UsageError (("two inputs would both write '" + job.output.getFullPathName() + "'").toStdString());
-        const auto isInput = [&] (const RenderJob& other) { return other.input != juce::File() && sameFile (job.output, other.input); };
+        const auto isInput = [&] (const RenderJob& other) { return other.input != juce::File() && isSameFile (job.output, other.input); };
         if (inputs.count (job.output.getFullPathName()) != 0 || std::any_of (jobs.begin(), jobs.end(), isInput))
             throw UsageError (("the output '" + job.output.getFullPathName() + "' is also an input").toStdString());
     }
