@@ -12,18 +12,6 @@ namespace
 {
 void setRaw (juce::AudioProcessorParameter& param, float value) { param.setValue (value); }
 
-void runAudio (VantorelAudioProcessor& processor, float level)
-{
-    constexpr int frames = 4800;
-    processor.setRateAndBufferSizeDetails (48000.0, frames);
-    processor.prepareToPlay (48000.0, frames);
-    juce::AudioBuffer<float> buffer (2, frames);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, frames);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-}
-
 constexpr int pinLeft (int i) { return 72 + 38 * i; }
 constexpr int pinTop = 135;
 constexpr int knobLeft (int k) { return 23 + 98 * k; }
@@ -121,7 +109,7 @@ TEST_F (EditorPixels, PinsLightWhereTheEngineReportsTheirBandActive)
     {
         SCOPED_TRACE (level.value_or (-1.0f));
         if (level.has_value())
-            runAudio (processor, *level);
+            playLevel (processor, *level);
 
         std::array<bool, 10> flags{};
         for (int i = 0; i < 10; ++i)

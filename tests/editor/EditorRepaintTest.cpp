@@ -33,18 +33,6 @@ public:
     int paints = 0;
 };
 
-void playLevel (VantorelAudioProcessor& processor, float level)
-{
-    constexpr int frames = 4800;
-    processor.setRateAndBufferSizeDetails (48000.0, frames);
-    processor.prepareToPlay (48000.0, frames);
-    juce::AudioBuffer<float> buffer (2, frames);
-    for (int ch = 0; ch < 2; ++ch)
-        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, frames);
-    juce::MidiBuffer midi;
-    processor.processBlock (buffer, midi);
-}
-
 std::vector<bool> litPins (const VantorelAudioProcessor& processor)
 {
     std::vector<bool> lit;

@@ -261,6 +261,19 @@ inline juce::Button& noticeButtonOf (const juce::Component& editor) { return con
 
 inline juce::Point<float> centreOf (const juce::Component& c) { return c.getBounds().getCentre().toFloat(); }
 
+/** 100 ms of a constant level through the processor: a loud one lights pins, silence darkens them. */
+inline void playLevel (VantorelAudioProcessor& processor, float level)
+{
+    constexpr int frames = 4800;
+    processor.setRateAndBufferSizeDetails (48000.0, frames);
+    processor.prepareToPlay (48000.0, frames);
+    juce::AudioBuffer<float> buffer (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (buffer.getWritePointer (ch), level, frames);
+    juce::MidiBuffer midi;
+    processor.processBlock (buffer, midi);
+}
+
 /** Writes every pin, or every knob, the way the program itself writes. */
 inline void setAllPins (VantorelAudioProcessor& processor, float value)
 {
