@@ -4,10 +4,10 @@
 # against sox compressing it (compand) to 24-bit WAV and FLAC and sox's plain WAV-to-FLAC
 # transcode; then peak memory of a 2-minute and the 30-minute render. Wall time and peak memory
 # come from GNU time; each case runs ROUNDS times (default 3) and the median is printed.
-# Usage: bench/render-vs-sox.sh [path/to/vantorel-render]   (default: build/vantorel-render)
+# Usage: bench/render-vs-sox.sh [path/to/vantorel-render]   (default: build/tools/vantorel-render)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-render=$(realpath "${1:-build/vantorel-render}")
+render=$(realpath "${1:-build/tools/vantorel-render}")
 rounds=${ROUNDS:-3}
 minutes=${MINUTES:-30}
 for tool in sox /usr/bin/time; do command -v "$tool" > /dev/null || { echo "$tool is missing (Debian packages sox, time)" >&2; exit 1; }; done
@@ -23,11 +23,11 @@ compand=(compand 0.005,0.12 6:-60,-60,-30,-30,0,-15 5 -90 0)
 
 labels=(
     "vantorel-render long.wav -o out.wav --bit-depth 24"
-    "vantorel-render long.wav -o out.wav --bit-depth 24 --no-loudness"
+    "vantorel-render long.wav -o out.wav --bit-depth 24 --loudness"
     "sox long.wav -b 24 out.wav compand ..."
     "vantorel-render long.wav -o out.wav (32-bit float)"
     "vantorel-render long.wav -o out.flac (24-bit)"
-    "vantorel-render long.wav -o out.flac --no-loudness"
+    "vantorel-render long.wav -o out.flac --loudness"
     "sox long.wav -b 24 out.flac compand ..."
     "sox long.wav -b 24 out.flac (transcode only)"
     "vantorel-render short.wav -o out.wav --bit-depth 24 (2 minutes)"
@@ -36,11 +36,11 @@ run_case() {
     local w=$work
     case $1 in
     0) "$render" --quiet "$w/long.wav" -o "$w/v24.wav" --bit-depth 24 ;;
-    1) "$render" --quiet "$w/long.wav" -o "$w/v24n.wav" --bit-depth 24 --no-loudness ;;
+    1) "$render" --quiet "$w/long.wav" -o "$w/v24l.wav" --bit-depth 24 --loudness ;;
     2) sox "$w/long.wav" -b 24 "$w/s24.wav" "${compand[@]}" ;;
     3) "$render" --quiet "$w/long.wav" -o "$w/vf.wav" ;;
     4) "$render" --quiet "$w/long.wav" -o "$w/v.flac" ;;
-    5) "$render" --quiet "$w/long.wav" -o "$w/vn.flac" --no-loudness ;;
+    5) "$render" --quiet "$w/long.wav" -o "$w/vl.flac" --loudness ;;
     6) sox "$w/long.wav" -b 24 "$w/s.flac" "${compand[@]}" ;;
     7) sox "$w/long.wav" -b 24 "$w/t.flac" ;;
     8) "$render" --quiet "$w/short.wav" -o "$w/s24s.wav" --bit-depth 24 ;;

@@ -369,10 +369,15 @@ tp = rows["tp-6.wav"]
 assert -6.22 <= tp["input_true_peak_dbtp"] <= -5.82, tp["input_true_peak_dbtp"]
 assert abs(tp["input_peak_dbfs"] - -9.03) < 0.05, tp["input_peak_dbfs"]
 PY
-summary=$("$render" ebu-23.wav -o ebu-summary.wav --set dbEnable=off) || fail "EBU render with a summary"
+summary=$("$render" ebu-23.wav -o ebu-summary.wav --set dbEnable=off --loudness) || fail "EBU render with a summary"
 grep -Eq 'loudness -2[23]\.[0-9] -> -2[23]\.[0-9] LUFS, range 0\.0 -> 0\.0 LU, true peak -2[23]\.[0-9]{2} -> -2[23]\.[0-9]{2} dBTP' <<<"$summary" \
     || fail "loudness in the summary: $summary"
 grep -Eq '[0-9]+x real time \(processor alone [0-9]+x\)' <<<"$summary" || fail "speed in the summary: $summary"
+# A plain render measures nothing, so that it costs no more than the audio; the audio is the same.
+summary=$("$render" ebu-23.wav -o ebu-plain.wav --set dbEnable=off) || fail "plain render"
+! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-plain.wav || fail "plain render measured or differs: $summary"
+summary=$("$render" -o demo-measured.wav) || fail "demo render"
+grep -q "LUFS" <<<"$summary" || fail "the demo's summary lacks its loudness: $summary"
 summary=$("$render" ebu-23.wav -o ebu-unmeasured.wav --set dbEnable=off --no-loudness --report unmeasured.json) || fail "--no-loudness"
 ! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-unmeasured.wav || fail "--no-loudness: $summary"
 python3 -c "import json; r = json.load(open('unmeasured.json'))[0]; assert r['input_lufs'] is None and r['seconds'] == 20.0, r" \

@@ -187,7 +187,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
 
     AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeed, options.quality.value_or (defaultQuality));
     std::optional<LoudnessMeter> inputMeter, outputMeter;
-    if (options.loudness)
+    if (measuresLoudness (options))
     {
         inputMeter.emplace (channels, source.rate);
         outputMeter.emplace (channels, source.rate);
@@ -285,8 +285,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.sampleRate = source.rate;
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
-    result.measured = options.loudness;
-    if (options.loudness)
+    result.measured = measuresLoudness (options);
+    if (result.measured)
     {
         result.before = inputMeter->figures();
         result.after = outputMeter->figures();
@@ -347,8 +347,10 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
     }
 }
 
+std::unique_ptr<VantorelAudioProcessor> makeProcessor() { return std::make_unique<VantorelAudioProcessor>(); }
+
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results)
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make)
 {
     results.assign (jobs.size(), std::nullopt);
     std::atomic<size_t> next{0};
@@ -362,17 +364,28 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     {
         for (auto i = next++; i < jobs.size(); i = next++)
         {
+            std::unique_ptr<VantorelAudioProcessor> processor;
+            std::string why;
             try
             {
-                VantorelAudioProcessor processor;
-                record (runJob (jobs[i], (int) i, processor, settings, options, progress, results[i]));
+                processor = make();
             }
             catch (const std::exception& e)
             {
-                record (failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
-                                                    "': no processor could be made (" + e.what() + ")"),
-                                (int) i, progress));
+                why = e.what();
             }
+            catch (...)
+            {
+                why = "unknown error";
+            }
+            if (processor == nullptr)
+            {
+                record (failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
+                                                    "': no processor could be made (" + (why.empty() ? "none given" : why) + ")"),
+                                (int) i, progress));
+                continue;
+            }
+            record (runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
         }
     };
 

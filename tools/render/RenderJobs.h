@@ -5,6 +5,8 @@
 #include "RenderPlan.h"
 #include "plugin/PluginProcessor.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 /** Exit status of a run: 0 done, 1 an output could not be written (or a job could not run),
@@ -28,7 +30,7 @@ struct RenderResult
     double seconds = 0.0;          ///< length of the audio
     double wallSeconds = 0.0;      ///< the whole job: open, read, process, write, move into place
     double processorSeconds = 0.0; ///< inside processBlock alone
-    bool measured = false;         ///< loudness measured (not --no-loudness)
+    bool measured = false;         ///< loudness measured (see measuresLoudness)
     LoudnessFigures before, after;
 };
 
@@ -38,10 +40,16 @@ struct RenderResult
 int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
             const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result);
 
-/** Runs every job, up to `threads` at once, each through its own fresh processor; results[i] is
-    filled for each job that finished. */
+/** Makes the fresh processor for one job; may throw when it cannot. */
+using ProcessorFactory = std::function<std::unique_ptr<VantorelAudioProcessor>()>;
+
+std::unique_ptr<VantorelAudioProcessor> makeProcessor();
+
+/** Runs every job, up to `threads` at once, each through its own fresh processor from `make`;
+    results[i] is filled for each job that finished. A job whose processor cannot be made is
+    reported and fails; the others still run. */
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results);
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make = makeProcessor);
 
 /** The results as a JSON array, one object per job that finished. */
 std::string reportJson (const std::vector<std::optional<RenderResult>>& results);

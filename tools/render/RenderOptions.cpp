@@ -96,7 +96,9 @@ juce::String renderUsage()
            "  --show-settings     print the sixteen values a render would use, in both forms, and exit\n"
            "  --save-state FILE   write the state blob of the settings used\n"
            "  --report FILE.json  write each file's loudness (LUFS, LU), true and sample peaks and times\n"
-           "  --no-loudness       skip the loudness meters (they take most of a long render's time)\n"
+           "  --loudness          measure input and output loudness (on with --report and for the demo);\n"
+           "                      the meters take several times as long as the rest of a render\n"
+           "  --no-loudness       do not measure, not even for --report (its levels are then null)\n"
            "  --block FRAMES      host block size, 1..65536 (default 512)\n"
            "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
@@ -106,8 +108,8 @@ juce::String renderUsage()
            "  -h, --help          this text\n"
            "\n"
            "Numbers are written with a dot (0.5) whatever the locale.\n"
-           "Each summary line gives the integrated loudness, loudness range, true peak and sample peak\n"
-           "(EBU R 128) before -> after, and the speed of the whole render.\n"
+           "Each summary line gives the speed of the whole render and, when measured, the integrated\n"
+           "loudness, loudness range, true peak and sample peak (EBU R 128) before -> after.\n"
            "Exit status: 0 done, 1 a file could not be written or a job could not run, 2 a bad option or\n"
            "an input that could not be read (the other inputs are still processed).\n"
            "\n"
@@ -168,6 +170,8 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         }
         else if (arg == "--report")
             options.report = fileArgument (value());
+        else if (arg == "--loudness")
+            options.loudness = true;
         else if (arg == "--no-loudness")
             options.loudness = false;
         else if (arg == "--show-settings")
@@ -195,4 +199,9 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
     if (options.editorScale != 1 && options.editorPng == juce::File())
         throw UsageError ("--editor-scale goes with --editor-png");
     return options;
+}
+
+bool measuresLoudness (const RenderOptions& options)
+{
+    return options.loudness.value_or (options.report != juce::File() || options.inputs.empty());
 }

@@ -31,7 +31,7 @@ struct RenderOptions
     std::optional<double> quality;                         ///< --quality for the lossy types, 0..10
     juce::File report;                                     ///< --report: JSON figures of every file
     bool showSettings = false;                             ///< print the settings used and exit
-    bool loudness = true;                                  ///< measure input and output loudness
+    std::optional<bool> loudness;                          ///< --loudness / --no-loudness; unset: see measuresLoudness
     int blockSize = 512;
     double demoRate = 48000.0;
     juce::File curvePng;
@@ -45,3 +45,7 @@ struct RenderOptions
 RenderOptions parseRenderOptions (const juce::StringArray& args);
 
 juce::String renderUsage();
+
+/** Whether the meters run: as asked, else for a report or the demo. They cost several times the
+    rest of a long render, so a plain render of files does not pay for figures nobody asked for. */
+bool measuresLoudness (const RenderOptions& options);
