@@ -189,11 +189,13 @@ namespace
         EXPECT_NEAR (restoredParams[pin10]->getValue(), 0.0f, valueTolerance);
     }
 
+    // Off for the switch, and a grid value away from its default for every float.
+    constexpr std::array<float, numParameters> savedValues{0.0f,   0.123f, 0.987f, 0.25f, 0.777f, 0.05f, 0.333f, 0.9f,
+                                                           0.001f, 0.5f,   0.642f, 0.2f,  0.999f, 0.4f,  0.75f,  0.111f};
+
     TEST_P (HostedPluginTest, StateRestoresAllSixteenParametersInAFreshInstance)
     {
-        // Off for the switch, and a grid value away from its default for every float.
-        const std::array<float, numParameters> values{0.0f,   0.123f, 0.987f, 0.25f, 0.777f, 0.05f, 0.333f, 0.9f,
-                                                      0.001f, 0.5f,   0.642f, 0.2f,  0.999f, 0.4f,  0.75f,  0.111f};
+        const auto& values = savedValues;
         const auto params = plugin->parameters();
         ASSERT_EQ (params.size(), (size_t) numParameters);
 
@@ -217,6 +219,44 @@ namespace
 
     INSTANTIATE_TEST_SUITE_P (Formats, HostedPluginTest, testing::ValuesIn (hostedFormats),
                               [] (const auto& test) { return nameOf (test.param); });
+
+    // A project saved with the Linux VST3 (savedValues, as the host stores it) travels to every
+    // platform: each build opens it with the same values and saves the same bytes back, so the
+    // Linux build opens what any other build saved. VANTOREL_RECORD_STATE=1 makes it anew.
+    TEST (CrossPlatformState, ProjectSavedOnLinuxOpensAndSavesBackTheSameBytes)
+    {
+        const juce::File saved (VANTOREL_TEST_STATE_FILE);
+        if (juce::SystemStats::getEnvironmentVariable ("VANTOREL_RECORD_STATE", {}) == "1")
+        {
+            HostedPlugin original (PluginFormat::vst3);
+            ASSERT_TRUE (original.isLoaded()) << original.getError();
+            const auto params = original.parameters();
+            ASSERT_EQ (params.size(), (size_t) numParameters);
+            for (size_t i = 0; i < params.size(); ++i)
+                params[i]->setValueNotifyingHost (savedValues[i]);
+            original.settle();
+            juce::MemoryBlock state;
+            original.get().getStateInformation (state);
+            ASSERT_TRUE (saved.replaceWithData (state.getData(), state.getSize()));
+        }
+
+        juce::MemoryBlock state;
+        ASSERT_TRUE (saved.loadFileAsData (state)) << saved.getFullPathName();
+        HostedPlugin opened (PluginFormat::vst3);
+        ASSERT_TRUE (opened.isLoaded()) << opened.getError();
+        opened.get().setStateInformation (state.getData(), (int) state.getSize());
+        opened.settle();
+        const auto params = opened.parameters();
+        ASSERT_EQ (params.size(), (size_t) numParameters);
+        for (size_t i = 0; i < params.size(); ++i)
+            EXPECT_NEAR (params[i]->getValue(), savedValues[i], valueTolerance) << parameterIds[i];
+
+        juce::MemoryBlock savedAgain;
+        opened.get().getStateInformation (savedAgain);
+        EXPECT_TRUE (savedAgain == state) << "saved back " << savedAgain.getSize() << " bytes, not the " << state.getSize() << " opened:\n"
+                                          << savedAgain.toString() << "\n---\n"
+                                          << state.toString();
+    }
 
     //==============================================================================
     struct RenderCase
