@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds the Debian package vantorel_<version>_<arch>.deb into out/ (or $OUT_DIR): a Release build
-# in build-package/ (or $BUILD_DIR) with prefix /usr, installed stripped into a staging tree,
-# dependencies worked out from the binaries by dpkg-shlibdeps. Prints the package's path; the
-# build's progress goes to standard error.
+# Builds the Debian package vantorel_<version>_<arch>.deb into out/ (or $OUT_DIR) from a Release
+# build tree: build-package/ (or $BUILD_DIR, which may be the tree the tests were built in), made
+# if missing; installed stripped under prefix /usr into a staging tree, dependencies worked out
+# from the binaries by dpkg-shlibdeps. Prints the package's path; the build's progress goes to
+# standard error.
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
@@ -10,12 +11,12 @@ root=$PWD
 build_dir=${BUILD_DIR:-build-package}
 out_dir=$(mkdir -p "${OUT_DIR:-out}" && cd "${OUT_DIR:-out}" && pwd)
 
-# Linked with immediate binding and read-only relocations; compiled as in every other build tree,
-# so the compiler cache serves the objects.
-hardening="-Wl,-z,relro -Wl,-z,now"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=/usr \
-    -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF -DCMAKE_EXE_LINKER_FLAGS="$hardening" \
-    -DCMAKE_SHARED_LINKER_FLAGS="$hardening" -DCMAKE_MODULE_LINKER_FLAGS="$hardening" > /dev/null
+# Install paths are relative to the prefix, which is given at install time: any Release tree will do.
+if [[ ! -f $build_dir/CMakeCache.txt ]]; then
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF > /dev/null
+fi
+grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt" \
+    || { echo "package.sh: $build_dir is not a Release build tree"; exit 1; }
 cmake --build "$build_dir" -j"${JOBS:-2}" --target Vantorel_VST3 Vantorel_LV2 Vantorel_Standalone vantorel-render
 
 version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
@@ -24,7 +25,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/vantorel
 
-DESTDIR=$pkg cmake --install "$build_dir" > /dev/null
+DESTDIR=$pkg cmake --install "$build_dir" --prefix /usr > /dev/null
 # Install rules for bundles and renamed programs do not strip, so every ELF file is stripped here.
 mapfile -t binaries < <(find "$pkg" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"

@@ -17,7 +17,7 @@ echo "== test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
 
 echo "== Debian package: built, checked by lintian, installed, then used from /usr as a user would"
-deb=$(scripts/package.sh)
+deb=$(BUILD_DIR=build scripts/package.sh) # from the tree just tested
 lintian --fail-on error "$deb"
 # What the framework loads with dlopen is not found by dpkg-shlibdeps; the package names it.
 for field in "Depends: libx11-6 libxext6" "Recommends: libxcursor1 libxrandr2 libxinerama1 libxrender1"; do
@@ -34,12 +34,14 @@ tests/package/check_installed.sh build-package-check/vantorel_package_check_arte
 dpkg --purge vantorel > /dev/null
 
 # Sanitizer runs fail on the first report; suppressions cover framework internals only, each
-# explained in its file.
+# explained in its file. Their trees compile at -O1 with line tables only: reports keep their
+# file, line and function, and the framework compiles in half the time.
+lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
 sanitizers=$PWD/tests/sanitizers
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
 
 echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked at every exit)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=address,undefined \
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" -DVANTOREL_SANITIZE=address,undefined \
     -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j"${JOBS:-2}"
 # jalv is not built with the sanitizer, so it cannot load the instrumented bundle.
@@ -48,7 +50,7 @@ LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 -E '^vantorel_host_jalv$'
 
 echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVANTOREL_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" -DVANTOREL_SANITIZE=thread \
     -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests vantorel-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
