@@ -34,9 +34,9 @@ tests/package/check_installed.sh build-package-check/vantorel_package_check_arte
 dpkg --purge vantorel > /dev/null
 
 # Sanitizer runs fail on the first report; suppressions cover framework internals only, each
-# explained in its file. Their trees compile at -O1 with line tables only: reports keep their
-# file, line and function, and the framework compiles in half the time.
-lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g1 -DNDEBUG")
+# explained in its file. Their trees compile at -O1, which builds the framework in far less time
+# than -O2; full debug information stays, since suppressions match inlined frames too.
+lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG")
 sanitizers=$PWD/tests/sanitizers
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
 
