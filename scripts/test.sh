@@ -34,8 +34,9 @@ tests/package/check_installed.sh build-package-check/vantorel_package_check_arte
 dpkg --purge vantorel > /dev/null
 
 # Sanitizer runs fail on the first report; suppressions cover framework internals only, each
-# explained in its file. Their trees compile at -O1, which builds the framework in far less time
-# than -O2; full debug information stays, since suppressions match inlined frames too.
+# explained in its file. The ASan tree compiles at -O1, which builds the framework in less time
+# than -O2; the TSan tree stays at -O2, where its suppressions of the framework's LV2 host races
+# find the frames they name.
 lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG")
 sanitizers=$PWD/tests/sanitizers
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
@@ -50,7 +51,8 @@ LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 -E '^vantorel_host_jalv$'
 
 echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
-cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" -DVANTOREL_SANITIZE=thread \
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
+    -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" -DVANTOREL_SANITIZE=thread \
     -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests vantorel-render
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
