@@ -186,8 +186,9 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         throw UsageError ("the processor refused the channel layout");
 
     AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeed, options.quality.value_or (defaultQuality));
+    const bool measured = measuresLoudness (options);
     std::optional<LoudnessMeter> inputMeter, outputMeter;
-    if (measuresLoudness (options))
+    if (measured)
     {
         inputMeter.emplace (channels, source.rate);
         outputMeter.emplace (channels, source.rate);
@@ -285,8 +286,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.sampleRate = source.rate;
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
-    result.measured = measuresLoudness (options);
-    if (result.measured)
+    result.measured = measured;
+    if (measured)
     {
         result.before = inputMeter->figures();
         result.after = outputMeter->figures();
