@@ -32,6 +32,7 @@ set(VANTOREL_EDITOR_SOURCES
     src/editor/LookAndFeels.cpp
     src/editor/UiLanguage.cpp
     src/editor/DialogTexts.cpp
+    src/editor/VBlankStandIn.cpp
     ${_platform_language})
 
 target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})

@@ -2,6 +2,7 @@
 
 #include "editor/EditorContext.h"
 #include "editor/LookAndFeels.h"
+#include "editor/VBlankStandIn.h"
 #include "update/UpdateCheck.h"
 
 #include <array>
@@ -116,6 +117,9 @@ private:
     std::atomic<bool> updateAvailable{false};
     // Declared after the flag it writes, so that it lets go of the flag first.
     std::unique_ptr<UpdateCheck> updateCheck;
+
+    // Without it a Windows window with no vertical blank never shows a change after its first paint.
+    VBlankStandIn vblankStandIn{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VantorelAudioProcessorEditor)
 };
