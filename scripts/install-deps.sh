@@ -7,6 +7,8 @@ packages=(
     cmake ninja-build g++ ccache pkg-config juce-modules-source
     libcurl4-openssl-dev libasound2-dev libjack-jackd2-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev
+    # the live-window tests: reading the screen and moving the mouse through the X server
+    libxtst-dev xdotool
     libfreetype-dev libfontconfig1-dev
     libsndfile1-dev libebur128-dev
     libgtest-dev libbenchmark-dev

@@ -133,6 +133,13 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (const EditorContext&
     resetButton.setBounds (214, 89, 86, 32);
     resetLook = std::make_unique<CustomLookAndFeel_ResetBtn>();
     resetButton.setLookAndFeel (resetLook.get());
+
+    // The panel has no keyboard operation: a click on a pin would otherwise hand the keyboard focus
+    // to the first button, which the framework then frames (the power switch, in some hosts).
+    for (juce::Component* button : {static_cast<juce::Component*> (enableButton.get()), static_cast<juce::Component*> (&resetButton),
+                                    static_cast<juce::Component*> (&logoButton), static_cast<juce::Component*> (&noticeButton)})
+        if (button != nullptr)
+            button->setWantsKeyboardFocus (false);
 }
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()

@@ -1,0 +1,137 @@
+// The built plug-in's editor in a real window, judged by what the screen shows: the parameters'
+// values right after it opens, a host's change within a second, and the system's own mouse.
+
+#include "ConformanceSupport.h"
+#include "OfflineRenderer.h"
+#include "support/LiveScreen.h"
+#include "support/PanelMatch.h"
+
+#include <cstdlib>
+
+namespace vantorel::hosts
+{
+namespace
+{
+    /** A folder of its own in the temporary folder, removed with what it holds. */
+    struct WorkFolder
+    {
+        const juce::File dir{juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantorel-live", "")};
+        WorkFolder() { dir.createDirectory(); }
+        ~WorkFolder() { dir.deleteRecursively(); }
+    };
+
+    /** The renderer's picture of the panel with `settings`, after half a second of silence. */
+    juce::Image rendererPanel (const WorkFolder& folder, const juce::StringArray& settings)
+    {
+        const auto& dir = folder.dir;
+        const auto input = dir.getChildFile ("silence.wav"), output = dir.getChildFile ("out.wav");
+        const auto png = dir.getChildFile ("panel.png");
+        png.deleteFile();
+        juce::AudioBuffer<float> silence (2, 24000);
+        silence.clear();
+        if (!writeFloatWav (input, silence, sampleRate))
+            return {};
+
+        juce::StringArray arguments{"--editor-png", png.getFullPathName()};
+        arguments.addArray (settings);
+        juce::String log;
+        if (runOfflineRenderer (input, output, arguments, log) != 0)
+        {
+            ADD_FAILURE() << "renderer: " << log;
+            return {};
+        }
+        return juce::ImageFileFormat::loadFrom (png);
+    }
+
+    /** Pumps the message loop until the window's panel matches `expected`, for at most `limitMs`. */
+    panelmatch::Difference waitForPanel (juce::Component& window, const juce::Image& expected, int limitMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+        for (;;)
+        {
+            runMessageLoop (20);
+            const auto shown = livescreen::grab (window.getScreenBounds());
+            const auto difference = panelmatch::compare (shown, {}, expected);
+            if (difference.matches() || juce::Time::getMillisecondCounterHiRes() > deadline)
+            {
+                if (!difference.matches())
+                {
+                    // Left for whoever reads the failure.
+                    const auto saved = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("vantorel-live-panel.png");
+                    saved.deleteFile();
+                    juce::FileOutputStream out (saved);
+                    juce::PNGImageFormat().writeImageToStream (shown, out);
+                }
+                return difference;
+            }
+        }
+    }
+
+    juce::String setting (const char* id, float value) { return juce::String (id) + "=" + juce::String (value, 3); }
+
+    class ConformanceLiveEditor : public testing::TestWithParam<PluginFormat>
+    {
+    };
+
+    TEST_P (ConformanceLiveEditor, ShowsTheParametersFollowsTheHostAndTheMouse)
+    {
+        if (std::getenv ("VANTOREL_TEST_OFFLINE") == nullptr)
+            GTEST_SKIP() << "run through tests/hosts/offline-display.sh: no network, and a display";
+
+        HostedPlugin plugin (GetParam());
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+        auto& instance = plugin.get();
+        const auto params = plugin.parameters();
+        ASSERT_EQ (params.size(), (size_t) numParameters);
+        auto& pin2 = *params[7];
+        auto& pin5 = *params[10];
+
+        const WorkFolder work;
+        const auto defaults = rendererPanel (work, {});
+        ASSERT_TRUE (defaults.isValid());
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_EQ (editor->getWidth(), panelmatch::panelWidth);
+        ASSERT_EQ (editor->getHeight(), panelmatch::panelHeight);
+        editor->setTopLeftPosition (40, 30);
+        editor->addToDesktop (0);
+        editor->setVisible (true);
+
+        const auto opened = waitForPanel (*editor, defaults, 5000);
+        EXPECT_TRUE (opened.matches()) << "right after opening: " << opened.describe();
+
+        // A host's change, as automation makes it.
+        pin5.setValueNotifyingHost (0.9f);
+        plugin.settle();
+        const auto moved = rendererPanel (work, {"--set", setting ("dbPin_05", pin5.getValue())});
+        ASSERT_TRUE (moved.isValid());
+        const auto followed = waitForPanel (*editor, moved, 1000);
+        EXPECT_TRUE (followed.matches()) << "a second after the host set pin 5: " << followed.describe();
+
+        // A click high in pin 2's column puts its thumb there, through the host's gesture.
+        const auto column = panelmatch::pinColumn (1) + editor->getScreenPosition();
+        const float before = pin2.getValue();
+        ASSERT_TRUE (livescreen::click ({column.getCentreX(), column.getY() + 60}));
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000;
+        while (pin2.getValue() == before && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            runMessageLoop (20);
+            plugin.settle();
+        }
+        EXPECT_GT (pin2.getValue(), 0.6f) << "the click did not reach pin 2";
+        const auto clicked =
+            rendererPanel (work, {"--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue())});
+        ASSERT_TRUE (clicked.isValid());
+        const auto shown = waitForPanel (*editor, clicked, 1000);
+        EXPECT_TRUE (shown.matches()) << "after the click on pin 2: " << shown.describe();
+
+        editor->setVisible (false);
+        runMessageLoop (100);
+        editor.reset();
+        runMessageLoop (5);
+    }
+
+    INSTANTIATE_TEST_SUITE_P (Formats, ConformanceLiveEditor, bothFormats(), formatTestName);
+} // namespace
+} // namespace vantorel::hosts
