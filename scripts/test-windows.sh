@@ -16,12 +16,16 @@ if [[ ${1:-} == --in-session ]]; then
     echo "== Wine prefix"
     # Its only output is about the 32-bit half of Wine, which nothing here uses.
     wineboot -i > "$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log"; exit 1; }
+    # The virtual display has no window manager. Wine would wait 2 s for one to take back each
+    # window it hides, so closing the Standalone (a window and four shadows) would take 10 s;
+    # unmanaged windows close at once, as they do under a window manager.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null
     echo "== Windows tests under Wine"
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900
     echo "== renderer: Windows against Linux"
     tests/windows/compare_renders.sh "$1" "$2"
-    echo "== Standalone"
-    tests/windows/standalone_check.sh "$3"
+    echo "== Standalone: its live window"
+    tests/support/standalone_live.sh "$5" "$1" wine "$3"
     echo "== installer: silent install, the installed VST3 loaded, silent uninstall"
     tests/windows/installer_check.sh "$4" "$build_dir/tests/windows/vantorel_host_tests_artefacts/Release/vantorel_host_tests.exe"
     # The display goes when this returns; no Wine process may outlive it.
@@ -37,10 +41,14 @@ setup=$(scripts/package-windows.sh "${outputs[@]}")
 echo "== imports of the Windows programs"
 tests/windows/check_imports.sh "${outputs[0]}/Contents/x86_64-win/Vantorel.vst3" "$standalone" "$renderer"
 
-if [[ ! -x $linux_build/tools/vantorel-render ]]; then
+# The Linux renderer draws the reference pictures and renders the reference audio; the Linux host
+# tests' binary reads the screen for the Standalone's check.
+linux_host_tests=$linux_build/tests/hosts/vantorel_host_tests_artefacts/Release/vantorel_host_tests
+if [[ ! -x $linux_build/tools/vantorel-render || ! -x $linux_host_tests ]]; then
     cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
-    cmake --build "$linux_build" -j"${JOBS:-2}" --target vantorel-render
+    cmake --build "$linux_build" -j"${JOBS:-2}" --target vantorel-render vantorel_host_tests
 fi
+linux_host_tests=$(cd "$(dirname "$linux_host_tests")" && pwd)/vantorel_host_tests
 
 WINEPREFIX=$(mktemp -d /tmp/vantorel-wine.XXXXXX)
 export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
@@ -50,7 +58,7 @@ export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"' EXIT
 
 linux_renderer=$(cd "$linux_build" && pwd)/tools/vantorel-render
-session=(xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup")
+session=(xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests")
 if unshare --net true 2> /dev/null; then
     VANTOREL_TEST_OFFLINE=1 unshare --net "${session[@]}"
 else

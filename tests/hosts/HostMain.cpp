@@ -1,9 +1,22 @@
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
+#if JUCE_LINUX
+#include "support/PanelCheck.h"
+#endif
+
 // Hosting code needs a message manager on the main thread, as in any real host.
 int main (int argc, char** argv)
 {
+#if JUCE_LINUX
+    if (argc > 1 && juce::String (argv[1]) == "--panel-check")
+    {
+        juce::StringArray args;
+        for (int i = 2; i < argc; ++i)
+            args.add (argv[i]);
+        return runPanelCheck (args);
+    }
+#endif
     testing::InitGoogleTest (&argc, argv);
     juce::ScopedJuceInitialiser_GUI juce;
     return RUN_ALL_TESTS();

@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# The Standalone's live window judged by its pixels, as a person sees it: right after it opens the
+# panel shows the default settings (the renderer's picture of them), a click high in pin 2's column
+# moves that pin and nothing else, and a request to close the window ends the program within a few
+# seconds with exit code 0. Runs on an X display with no window manager (Xvfb):
+#
+#   standalone_live.sh HOST_TESTS RENDERER PROGRAM [ARGUMENTS...]
+#
+# HOST_TESTS is the Linux host tests' binary (its --panel-check reads the screen), RENDERER the
+# Linux renderer, PROGRAM the Standalone: the Linux one, or `wine Vantorel.exe`.
+set -uo pipefail
+host_tests=$1 renderer=$2
+shift 2
+work=$(mktemp -d)
+pid=""
+cleanup() {
+    [ -n "$pid" ] && kill "$pid" 2> /dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/log" ] && grep -v '^ALSA lib' "$work/log" | tail -n 20
+    exit 1
+}
+
+"$renderer" -o "$work/demo.wav" --editor-png "$work/defaults.png" --quiet || fail "the renderer drew no picture"
+
+# A home of its own: the Linux Standalone keeps its settings there (Wine's prefix is the run's own).
+if [[ $1 == wine ]]; then
+    "$@" > "$work/log" 2>&1 &
+else
+    HOME=$work "$@" > "$work/log" 2>&1 &
+fi
+pid=$!
+
+# The main window, not the framework's hidden helper windows of the same title: its id and
+# geometry as WxH+X+Y.
+main_window() {
+    xwininfo -root -tree 2> /dev/null | awk '/"Vantorel": \(/ { split($0, a, ")  "); split(a[2], s, "[x+ ]"); if (s[1] >= 500 && s[2] >= 600) { print $1, s[1] "x" s[2] "+" s[3] "+" s[4]; exit } }'
+}
+window=""
+for _ in $(seq 1 120); do
+    window=$(main_window)
+    [ -n "$window" ] && break
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.5
+done
+[ -n "$window" ] || fail "the Standalone showed no window"
+read -r id geometry <<< "$window"
+echo "window $id $geometry"
+
+check() {
+    "$host_tests" --panel-check "$geometry" "$work/defaults.png" "$@" 2>&1
+}
+out=$(check --wait 10000 --save "$work/opened.png") || fail "right after opening the panel is not the defaults' picture: $out"
+read -r _ ox oy <<< "$(head -n1 <<< "$out")"
+echo "panel at $ox,$oy shows the default settings"
+
+# Pin 2's column is 28 pixels wide from x = 110, 320 tall from y = 135; the thumb snaps to a click.
+xdotool mousemove $((ox + 124)) $((oy + 195)) click 1
+out=$(check --wait 2000 --moved 2) || fail "the click on pin 2 did not move it alone: $out"
+echo "a click on pin 2 moved it"
+
+# Closed as a window manager closes it.
+if [[ $1 == wine ]]; then
+    wine taskkill /im "$(basename "${@: -1}")" > /dev/null 2>&1
+else
+    "$host_tests" --panel-check --close "$id" || fail "could not ask the window to close"
+fi
+for _ in $(seq 1 50); do
+    kill -0 "$pid" 2> /dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2> /dev/null && fail "the Standalone did not end within 5 s of the close request"
+wait "$pid"
+status=$?
+pid=""
+[ "$status" -eq 0 ] || fail "the Standalone ended with exit code $status"
+echo "Standalone: defaults shown, pin moved by a click, closed within 5 s, exit code 0"
