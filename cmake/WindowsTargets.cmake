@@ -6,3 +6,7 @@ if(VANTOREL_BUILD_TESTS)
     enable_testing()
     add_subdirectory(tests/windows)
 endif()
+
+# The Standalone's icon (the VST3 needs none, and the framework's icon step for bundles runs a
+# Windows command that a cross build lacks).
+target_sources(Vantorel_Standalone PRIVATE ${PROJECT_SOURCE_DIR}/packaging/windows/vantorel.rc)

@@ -8,6 +8,7 @@ SetCompressor /SOLID lzma
 RequestExecutionLevel admin
 
 !include MUI2.nsh
+!include FileFunc.nsh
 
 !define PRODUCT "Vantorel"
 !define PUBLISHER "PELMORA-AUDIO"
@@ -17,6 +18,8 @@ RequestExecutionLevel admin
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
+; An update goes where the user put the earlier copy, and keeps its one entry in the Apps list.
+InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
 BrandingText "${PRODUCT} ${VERSION}"
 VIProductVersion "${VERSION}.0"
 VIAddVersionKey "ProductName" "${PRODUCT}"
@@ -67,6 +70,11 @@ Section "Install"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
+    ; The size the Apps list shows, in KiB: the programs and the VST3 bundle.
+    ${GetSize} "$INSTDIR" "/M=*.exe /S=0K /G=0" $0 $1 $2
+    ${GetSize} "${VST3_DIR}\${PRODUCT}.vst3" "/S=0K" $3 $4 $5
+    IntOp $0 $0 + $3
+    WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd

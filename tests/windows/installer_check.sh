@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine: a silent install puts the VST3 where Windows hosts look and
 # the programs and the Start-menu entry in place, a host loads the installed VST3 and runs audio
-# through it, and a silent uninstall takes everything away again. Run inside the Wine session of
-# scripts/test-windows.sh: installer_check.sh SETUP_EXE HOST_TESTS_EXE
+# through it, and a silent uninstall takes everything away again. Then as a user who chose a
+# folder of their own: an update installed without naming it goes to that folder, one copy and one
+# Apps entry (version, publisher, size, icon) remain, and the uninstall removes every file of ours
+# and leaves the user's own files alone. Run inside the Wine session of scripts/test-windows.sh:
+#   installer_check.sh SETUP_EXE HOST_TESTS_EXE
 set -uo pipefail
 setup=$1
 host_tests=$2
@@ -10,39 +13,84 @@ drive_c=${WINEPREFIX:?}/drive_c
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-installed=(
-    "$drive_c/Program Files/Common Files/VST3/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"
-    "$drive_c/Program Files/Vantorel/Vantorel.exe"
-    "$drive_c/Program Files/Vantorel/vantorel-render.exe"
-    "$drive_c/Program Files/Vantorel/Uninstall.exe"
-    "$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel/Vantorel.lnk"
-)
-
-wine "$setup" /S || fail "the silent install ended with an error"
-for f in "${installed[@]}"; do
-    [ -f "$f" ] || fail "not installed: ${f#"$drive_c"/}"
-done
-wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorel' /v QuietUninstallString > /dev/null 2>&1 \
-    || fail "no uninstall entry in the registry"
-
-# The host suite's loading, parameter, state and processing tests, on the installed copy.
-VANTOREL_TEST_VST3="C:/Program Files/Common Files/VST3/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3" \
-    wine "$host_tests" --gtest_filter='Formats/HostedPluginTest.*' --gtest_brief=1 || fail "the installed VST3 does not load or process"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorel'
+vst3="$drive_c/Program Files/Common Files/VST3/Vantorel.vst3"
+start_menu="$drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/Vantorel"
+ours() { # the files an install into folder $1 makes
+    echo "$vst3/Contents/x86_64-win/Vantorel.vst3"
+    echo "$1/Vantorel.exe"
+    echo "$1/vantorel-render.exe"
+    echo "$1/Uninstall.exe"
+    echo "$start_menu/Vantorel.lnk"
+}
+value() { wine reg query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
+entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2> /dev/null | tr -d '\r' | grep -ci 'vantorel'; }
 
 # The uninstaller runs from a copy of itself and returns at once: wait for its work.
-wine "$drive_c/Program Files/Vantorel/Uninstall.exe" /S || fail "the silent uninstall ended with an error"
-for _ in $(seq 1 60); do
-    [ -e "$drive_c/Program Files/Vantorel" ] || [ -e "$drive_c/Program Files/Common Files/VST3/Vantorel.vst3" ] || break
-    sleep 0.5
+uninstall() {
+    wine "$1/Uninstall.exe" /S || fail "the silent uninstall ended with an error"
+    for _ in $(seq 1 60); do
+        [ -e "$1/Uninstall.exe" ] || [ -e "$vst3" ] || break
+        sleep 0.5
+    done
+}
+
+loads() {
+    VANTOREL_TEST_VST3="C:/Program Files/Common Files/VST3/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3" \
+        wine "$host_tests" --gtest_filter='Formats/HostedPluginTest.*' --gtest_brief=1 "$@"
+}
+
+# The default folder.
+default_dir="$drive_c/Program Files/Vantorel"
+wine "$setup" /S || fail "the silent install ended with an error"
+mapfile -t files < <(ours "$default_dir")
+for f in "${files[@]}"; do
+    [ -f "$f" ] || fail "not installed: ${f#"$drive_c"/}"
 done
-for f in "${installed[@]}" "$drive_c/Program Files/Vantorel" "$drive_c/Program Files/Common Files/VST3/Vantorel.vst3"; do
+[ -n "$(value QuietUninstallString)" ] || fail "no uninstall entry in the registry"
+# The host suite's loading, parameter, state and processing tests, on the installed copy.
+loads || fail "the installed VST3 does not load or process"
+uninstall "$default_dir"
+for f in "${files[@]}" "$default_dir" "$vst3" "$start_menu"; do
     [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
 done
-wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\Vantorel' > /dev/null 2>&1 \
-    && fail "the uninstall entry stayed in the registry"
+[ "$(entries)" -eq 0 ] || fail "the uninstall entry stayed in the registry"
 # The same run now finds nothing: it did load the installed copy, and that copy is gone.
-VANTOREL_TEST_VST3="C:/Program Files/Common Files/VST3/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3" \
-    wine "$host_tests" --gtest_filter='Formats/HostedPluginTest.*' --gtest_brief=1 > /dev/null 2>&1 \
-    && fail "a host still loads the VST3 after uninstalling"
+loads > /dev/null 2>&1 && fail "a host still loads the VST3 after uninstalling"
 
-[ "$failures" -eq 0 ] && echo "installer: installed, loaded, uninstalled" || exit 1
+# A folder of the user's own, with a file of theirs in it, then an update that names no folder.
+own_dir="$drive_c/Studio Tools/Vantorel"
+mkdir -p "$own_dir"
+echo "my notes" > "$own_dir/notes.txt"
+# The Standalone's settings, as a user's first session leaves them.
+settings="$drive_c/users/$(whoami)/AppData/Roaming/Vantorel.settings"
+[ -f "$settings" ] || { mkdir -p "$(dirname "$settings")" && echo '<PROPERTIES/>' > "$settings"; }
+settings_before=$(md5sum < "$settings")
+# NSIS takes the folder unquoted, spaces and all, at the end of its command line; cmd passes it so.
+wine cmd /c "$(winepath -w "$setup") /S /D=C:\Studio Tools\Vantorel" || fail "the install into a folder of one's own ended with an error"
+wine "$setup" /S || fail "the update ended with an error"
+mapfile -t files < <(ours "$own_dir")
+for f in "${files[@]}"; do
+    [ -f "$f" ] || fail "not in the user's folder after the update: ${f#"$drive_c"/}"
+done
+[ -e "$default_dir" ] && fail "the update made a second copy in ${default_dir#"$drive_c"/}"
+[ "$(entries)" -eq 1 ] || fail "the Apps list has $(entries) Vantorel entries, not one"
+[ "$(value InstallLocation)" == 'C:\Studio Tools\Vantorel' ] || fail "the Apps entry points to '$(value InstallLocation)'"
+version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
+[ "$(value DisplayVersion)" == "$version" ] || fail "the Apps entry shows version '$(value DisplayVersion)'"
+[ -n "$(value Publisher)" ] || fail "the Apps entry names no publisher"
+[[ $(value DisplayIcon) == 'C:\Studio Tools\Vantorel\Vantorel.exe' ]] || fail "the Apps entry's icon is '$(value DisplayIcon)'"
+size=$(value EstimatedSize)
+((size > 1024)) 2> /dev/null || fail "the Apps entry's size is '$size' KiB"
+wrestool -l --type=14 "$own_dir/Vantorel.exe" 2> /dev/null | grep -q . || fail "Vantorel.exe has no icon for the Apps entry to show"
+
+uninstall "$own_dir"
+for f in "${files[@]}" "$vst3" "$start_menu"; do
+    [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
+done
+[ "$(cat "$own_dir/notes.txt" 2> /dev/null)" == "my notes" ] || fail "the uninstall took the user's own file"
+[ "$(md5sum < "$settings" 2> /dev/null)" == "$settings_before" ] || fail "the uninstall touched the Standalone's settings"
+[ "$(entries)" -eq 0 ] || fail "the uninstall entry stayed in the registry"
+rm -rf "$drive_c/Studio Tools"
+
+[ "$failures" -eq 0 ] && echo "installer: installed, loaded, updated in the user's folder, uninstalled" || exit 1
