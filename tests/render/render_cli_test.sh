@@ -295,6 +295,31 @@ while read -r line; do
 done < strerror.err
 [ "$(wc -l < strerror.err)" -eq 8 ] || fail "expected eight errors: $(cat strerror.err)"
 
+# Side files are outputs too: a report, state or picture that would land on an input, an output
+# or another side file, or that has an audio file's name (an input the option swallowed), is
+# refused before anything is written: exit 2, one line naming both files, no file changed.
+while IFS='|' read -r args names; do
+    rm -rf side && mkdir side && cp sine16.wav side/take1.wav && cp sine16.wav side/take2.wav && cp sine16.wav side/raw.dat
+    echo keep > side/mix.wav && ln -sfn . side/self
+    before=$(cd side && find . -type f -exec md5sum {} + | sort)
+    # shellcheck disable=SC2086
+    out=$(cd side && "$render" --quiet --no-loudness $args 2>&1); code=$?
+    after=$(cd side && find . -type f -exec md5sum {} + | sort)
+    [ "$code" -eq 2 ] && [ "$(wc -l <<<"$out")" -eq 1 ] || fail "side file ($args): exit $code: $out"
+    for name in $names; do grep -q -- "$name" <<<"$out" || fail "side file ($args): '$name' not named: $out"; done
+    [ "$before" = "$after" ] || fail "side file ($args): files changed: $(diff <(echo "$before") <(echo "$after") | tail -n +2)"
+done <<'CASES'
+--report take1.wav take2.wav -o out/|take1.wav --report
+take1.wav -o mix.wav --report mix.wav|mix.wav --report
+take1.wav -o s.wav --save-state take1.wav|take1.wav --save-state
+raw.dat -o s.wav --save-state raw.dat|raw.dat --save-state
+take1.wav -o s.wav --report r.json --save-state r.json|r.json --report --save-state
+take1.wav -o s.wav --curve c.png --editor-png self/c.png|c.png --curve --editor-png
+take1.wav -o s.wav --report levels.txt|levels.txt .json
+take1.wav -o s.wav --curve curve.jpg|curve.jpg .png
+take1.wav take2.wav -o out --report out/take2.wav|take2.wav --report
+CASES
+
 # A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:
 # exit 1, the output named, the old output kept, no temporary file left.
 for type in wav flac; do
