@@ -259,7 +259,7 @@ for allowed in 0 1 2 3 4 5 6 7 8; do
     1) grep -q "cannot start a thread" thr.err || fail "threads limited to $allowed: exit 1 without saying why: $(cat thr.err)" ;;
     *) fail "threads limited to $allowed: exit code $code: $(head -n 3 thr.err)" ;;
     esac
-    leftovers=$(find thr-out -name '*_temp*')
+    leftovers=$(find thr-out -name '*_temp*' -o -name '*.part')
     [ -z "$leftovers" ] || fail "threads limited to $allowed: temporary files left: $leftovers"
     for done_file in thr-out/*.wav; do
         [ -e "$done_file" ] || continue
@@ -325,8 +325,23 @@ CASES
 for type in wav flac; do
     echo keep > "full.$type"
     (trap '' XFSZ; ulimit -f 64; "$render" --quiet sine16.wav -o "full.$type" 2> full.err); code=$?
-    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls | grep '^full_temp')" ] \
+    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls -A | grep -E '^full_temp|^\.full\.')" ] \
         || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full')"
+done
+
+# Only a verified file is put in place. A file size limit reached while the encoder writes its
+# last pages (libsndfile's close reports success even then): exit 1, the file named, the earlier
+# file kept, no temporary left; for every type written.
+sox -n -r 48000 -c 2 -b 16 close48.wav synth 3 pinknoise gain -6 || fail "sox making an input"
+for type in wav aiff flac ogg opus mp3; do
+    "$render" --quiet close48.wav -o "close-size.$type" || { fail "$type: render without a limit"; continue; }
+    size=$(stat -c %s "close-size.$type")
+    echo keep > "close.$type"
+    (trap '' XFSZ; ulimit -f $(((size - 1) / 1024)); "$render" --quiet close48.wav -o "close.$type" 2> close.err); code=$?
+    [ "$code" -eq 1 ] && grep -q "close.$type" close.err && [ "$(cat "close.$type")" = keep ] \
+        || fail "$type: limit $(((size - 1) / 1024)) KB of $size bytes: exit $code, $(cat close.err), $(head -c 4 "close.$type")"
+    leftovers=$(ls -A | grep -E "^\.close\.$type\.|close_temp")
+    [ -z "$leftovers" ] || fail "$type: temporary left: $leftovers"
 done
 
 # ---------------------------------------------------------------------------------------------

@@ -99,6 +99,31 @@ SndfileHandle openFile (const juce::File& file, int mode, SF_INFO& info, juce::S
     return handle;
 }
 
+/** Why the closed file at `file` is not the `frames` frames of `channels` at `rate` that were
+    written, or empty when it is: the header's figures, and the last frames decoded to the end,
+    since a file cut short after its header was written still claims its full length. */
+juce::String checkWritten (const juce::File& file, juce::int64 frames, int channels, int rate)
+{
+    SF_INFO info{};
+    juce::String error;
+    const auto reader = openFile (file, SFM_READ, info, error);
+    if (reader == nullptr)
+        return "cannot be read back (" + error + ")";
+    if (info.channels != channels || info.samplerate != rate)
+        return "reads back as " + juce::String (info.channels) + " channels at " + juce::String (info.samplerate) + " Hz";
+    if (info.frames != frames)
+        return "holds " + juce::String (info.frames) + " of the " + juce::String (frames) + " frames written";
+    constexpr sf_count_t tailFrames = 4096;
+    const auto tail = std::min<sf_count_t> (frames, tailFrames);
+    if (tail > 0 && sf_seek (reader.get(), frames - tail, SEEK_SET) != frames - tail)
+        return "cannot be read to its end";
+    std::vector<float> last ((size_t) (tail + 1) * (size_t) channels);
+    const auto got = sf_readf_float (reader.get(), last.data(), tail + 1);
+    if (got != tail || sf_error (reader.get()) != SF_ERR_NO_ERROR)
+        return "ends early";
+    return {};
+}
+
 /** Two uniform values from one step of a xorshift generator: TPDF dither at a few cycles a sample. */
 class TpdfDither
 {
@@ -233,8 +258,8 @@ struct AudioWriter::Handle
 AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
                           unsigned ditherSeed, double quality)
     : target (targetFile), name ("'" + targetFile.getFullPathName() + "'"), temp (targetFile), handle (std::make_unique<Handle>()),
-      channels (numChannels), quantise (!isLossy (type) && depth != BitDepth::float32), bits (depth == BitDepth::int16 ? 16 : 24),
-      ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
+      channels (numChannels), rate ((int) std::lround (sampleRate)), quantise (!isLossy (type) && depth != BitDepth::float32),
+      bits (depth == BitDepth::int16 ? 16 : 24), ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
 {
     if (!makeFolderOf (target))
         throw AudioFileError (("cannot create the folder of " + name).toStdString());
@@ -310,12 +335,16 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
     }
     if (written != n)
         throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (handle->file.get()))).toStdString());
+    framesWritten += n;
 }
 
 void AudioWriter::finish()
 {
     if (sf_close (handle->file.release()) != 0)
         throw AudioFileError (("cannot finish " + name).toStdString());
-    if (!temp.overwriteTargetFileWithTemporary())
+    // libsndfile's close reports success even when the encoder's last pages were never written.
+    if (const auto problem = checkWritten (temp.getFile(), framesWritten, channels, rate); problem.isNotEmpty())
+        throw AudioFileError (("cannot finish " + name + ": the file written " + problem + " (is the disk full?)").toStdString());
+    if (!temp.commit())
         throw AudioFileError (("cannot write " + name).toStdString());
 }

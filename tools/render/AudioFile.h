@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "OutputFiles.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -99,10 +101,12 @@ public:
 private:
     juce::File target;
     juce::String name;
-    juce::TemporaryFile temp;
+    PendingFile temp;
     struct Handle;
     std::unique_ptr<Handle> handle; ///< after temp, so the file is closed before an unfinished one is removed
     int channels;
+    int rate;
+    juce::int64 framesWritten = 0;
     bool quantise;
     int bits;
     std::uint64_t ditherState;
