@@ -344,6 +344,53 @@ for type in wav aiff flac ogg opus mp3; do
     [ -z "$leftovers" ] || fail "$type: temporary left: $leftovers"
 done
 
+# Interruption: a running job stops at its next block, its temporary goes, finished files stay,
+# an earlier file at an unfinished name is untouched, one line names what was not written, and
+# the exit code is 128 + the signal. Slow writes keep the render running until the signal comes.
+sox -n -r 48000 -c 2 -b 16 int-long.wav synth 40 pinknoise gain -6 && sox -n -r 48000 -c 2 -b 16 int-short.wav synth 0.5 sine 440 \
+    || fail "sox making inputs"
+# Background jobs of a script start with SIGINT ignored (kept so by the renderer): this starts the
+# renderer with the defaults and the shim, in place of itself, so that $! is the renderer.
+launcher='import os, signal, sys
+for s in (signal.SIGINT, signal.SIGPIPE): signal.signal(s, signal.SIG_DFL)
+os.environ["LD_PRELOAD"] = os.environ.pop("SHIM")
+os.execv(sys.argv[1], sys.argv[1:])'
+launch() { SHIM=$PWD/shim.so ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" VANTOREL_SHIM_SLOW_WRITE=100 \
+    exec python3 -c "$launcher" "$@"; }
+wait_for() { for _ in $(seq 1 300); do compgen -G "$1" > /dev/null && return 0; sleep 0.05; done; return 1; }
+for case in "INT 130 single" "TERM 143 single" "HUP 129 single" "INT 130 batch"; do
+    set -- $case
+    rm -rf int-out && mkdir int-out && echo keep > int-out/int-long.wav
+    if [ "$3" = single ]; then
+        (launch "$render" --quiet int-long.wav -o int-out/int-long.wav --report int-out/r.json 2> int.err) &
+        pid=$!
+        wait_for "int-out/.int-long.wav.*.part" || fail "SIG$1: no temporary appeared"
+    else
+        (launch "$render" --quiet int-short.wav int-long.wav -o int-out -j 1 2> int.err) &
+        pid=$!
+        wait_for "int-out/.int-long.wav.*.part" || fail "SIG$1: no temporary appeared"
+        [ -s int-out/int-short.wav ] || fail "SIG$1: the first file was not finished first"
+    fi
+    kill -s "$1" "$pid"
+    wait "$pid"; code=$?
+    [ "$code" -eq "$2" ] || fail "SIG$1 ($3): exit code $code, not $2: $(cat int.err)"
+    [ "$(cat int-out/int-long.wav)" = keep ] || fail "SIG$1 ($3): the earlier file at the unfinished name was replaced"
+    leftovers=$(ls -A int-out | grep -Ev '^int-(long|short)\.wav$')
+    [ -z "$leftovers" ] || fail "SIG$1 ($3): left behind: $leftovers"
+    [ "$(wc -l < int.err)" -eq 1 ] && grep -q "SIG$1" int.err && grep -q "int-long.wav" int.err || fail "SIG$1 ($3): $(cat int.err)"
+    if [ "$3" = batch ]; then
+        ! grep -q "int-short" int.err && [ "$(soxi -s int-out/int-short.wav)" = 24000 ] || fail "SIG$1: the finished file: $(cat int.err)"
+    else
+        grep -q "r.json" int.err || fail "SIG$1: the report is not named as unwritten: $(cat int.err)"
+    fi
+done
+# A closed standard output (the reader of a pipe gone) stops the run the same way: 128 + SIGPIPE.
+rm -rf int-out && mkdir int-out
+(launch "$render" int-short.wav int-long.wav -o int-out -j 1 2> int.err) | true
+code=${PIPESTATUS[0]}
+[ "$code" -eq 141 ] && [ -s int-out/int-short.wav ] && [ -z "$(ls -A int-out | grep -v '^int-short.wav$')" ] \
+    && grep -q "int-long.wav" int.err || fail "closed standard output: exit $code, left $(ls -A int-out): $(cat int.err)"
+
 # ---------------------------------------------------------------------------------------------
 # Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.
 "$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav || fail "--set dbInput=+3dB"

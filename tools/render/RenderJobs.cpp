@@ -2,6 +2,7 @@
 
 #include "BlockQueue.h"
 #include "DemoSignal.h"
+#include "Interruption.h"
 #include "Numbers.h"
 
 #include <algorithm>
@@ -215,6 +216,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                 {
                     while (auto block = spare.pop())
                     {
+                        stopIfInterrupted();
                         (*block)->frames = source.read ((*block)->audio, streamFrames);
                         if ((*block)->frames == 0)
                             break;
@@ -230,6 +232,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                 {
                     while (auto block = toWrite.pop())
                     {
+                        stopIfInterrupted();
                         if (outputMeter)
                             outputMeter->add ((*block)->audio, (*block)->frames);
                         writer.write ((*block)->audio, (*block)->frames);
@@ -250,6 +253,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
             juce::MidiBuffer midi;
             while (auto block = toProcess.pop())
             {
+                stopIfInterrupted();
                 auto& audio = (*block)->audio;
                 const int frames = (*block)->frames;
                 const auto blockStarted = Clock::now();
@@ -342,6 +346,12 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
             progress.print (stdout, summary (*result));
         return exitDone;
     }
+    catch (const RenderInterrupted&)
+    {
+        // Named with the other unfinished files in the one line the run prints when it stops.
+        progress.update (index, 1.0);
+        return exitInterrupted;
+    }
     catch (const std::exception& e)
     {
         return failed (e, index, progress);
@@ -351,13 +361,15 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
 std::unique_ptr<VantorelAudioProcessor> makeProcessor() { return std::make_unique<VantorelAudioProcessor>(); }
 
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make)
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make, std::vector<int>* codes)
 {
     results.assign (jobs.size(), std::nullopt);
+    std::vector<int> jobCodes (jobs.size(), exitDone);
     std::atomic<size_t> next{0};
     std::atomic<int> worst{exitDone};
-    const auto record = [&] (int code)
+    const auto record = [&] (size_t job, int code)
     {
+        jobCodes[job] = code;
         for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
             ;
     };
@@ -365,6 +377,11 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     {
         for (auto i = next++; i < jobs.size(); i = next++)
         {
+            if (interruptingSignal() != 0)
+            {
+                record (i, exitInterrupted);
+                continue;
+            }
             std::unique_ptr<VantorelAudioProcessor> processor;
             std::string why;
             try
@@ -381,12 +398,12 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
             }
             if (processor == nullptr)
             {
-                record (failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
-                                                    "': no processor could be made (" + (why.empty() ? "none given" : why) + ")"),
-                                (int) i, progress));
+                record (i, failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
+                                                       "': no processor could be made (" + (why.empty() ? "none given" : why) + ")"),
+                                   (int) i, progress));
                 continue;
             }
-            record (runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
+            record (i, runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
         }
     };
 
@@ -408,6 +425,8 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     work();
     for (auto& worker : workers)
         worker.join();
+    if (codes != nullptr)
+        *codes = jobCodes;
     return worst.load();
 }
 
