@@ -182,6 +182,27 @@ for x, y in zip(l16, l32):
 assert over > 0, "the loud render never reached full scale"
 PY
 
+# What was clipped is said: the summary names the count and the report has it; the report's output
+# peaks are those of the file as written (after quantisation), the float peak beside them.
+summary=$("$render" sine16.wav --set dbOutput=1 --bit-depth 16 -o loud16r.wav --report loud16.json) || fail "loud render with a report"
+"$render" --quiet sine16.wav --set dbOutput=1 -o loud32r.wav --report loud32.json || fail "loud float render with a report"
+python3 - "$summary" <<'PY' || fail "clipping count or peaks as written: $summary"
+import json, math, sys, wavdata
+r16, r32 = json.load(open("loud16.json"))[0], json.load(open("loud32.json"))[0]
+_, _, _, _, q = wavdata.read("loud16r.wav")
+_, _, _, _, f = wavdata.read("loud32r.wav")
+n = r16["output_clipped_samples"]
+at_rails = sum(1 for x in q for a in x if a in (-1.0, 32767 / 32768))
+surely = sum(1 for x in f for b in x if b * 32768 >= 32767.5 + 1 or b * 32768 < -32768.5 - 1)
+maybe = sum(1 for x in f for b in x if b * 32768 >= 32767.5 - 1 or b * 32768 < -32768.5 + 1)
+assert 0 < surely <= n <= min(maybe, at_rails), (surely, n, maybe, at_rails)
+assert f"{n} samples clipped" in sys.argv[1], sys.argv[1]
+assert r32["output_clipped_samples"] == 0, r32
+written = 20 * math.log10(max(abs(a) for x in q for a in x))
+assert abs(r16["output_peak_dbfs"] - written) <= 0.01, (r16["output_peak_dbfs"], written)
+assert r16["output_float_peak_dbfs"] > 0.5 and abs(r16["output_float_peak_dbfs"] - r32["output_peak_dbfs"]) <= 0.01, (r16, r32)
+PY
+
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
 # lost or repeated at the edges of either (the engine itself is exact across block sizes).
 "$render" --quiet sine16.wav --set dbInput=0.7 -o blk-512.wav || fail "render at 512-frame blocks"

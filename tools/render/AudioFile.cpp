@@ -299,25 +299,34 @@ AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double 
 
 AudioWriter::~AudioWriter() = default;
 
-void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
+void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::AudioBuffer<float>* asWritten)
 {
     const auto count = (size_t) n * (size_t) channels;
     sf_count_t written = 0;
+    for (int ch = 0; ch < channels; ++ch)
+        floatPeak = std::max (floatPeak, source.getMagnitude (ch, 0, n));
     if (quantise)
     {
         ints.resize (count);
         const double scale = std::ldexp (1.0, bits - 1);
         const int shift = 32 - bits;
+        const float toFloat = (float) (1.0 / scale);
         TpdfDither dither (ditherState);
         for (int ch = 0; ch < channels; ++ch)
         {
             const float* in = source.getReadPointer (ch);
+            float* out = asWritten != nullptr ? asWritten->getWritePointer (ch) : nullptr;
             for (int i = 0; i < n; ++i)
             {
                 // NaN cannot come out of a comparison-based clamp, so it is caught first.
                 const double x = std::isnan (in[i]) ? 0.0 : (double) in[i] * scale + dither.next();
-                const double clipped = std::clamp (x, -scale, scale - 1.0);
-                ints[(size_t) i * (size_t) channels + (size_t) ch] = (int) std::lrint (clipped) * (1 << shift);
+                const double limited = std::clamp (x, -scale, scale - 1.0);
+                // Only what rounding would have taken past the rails counts as clipped.
+                clipped += (x >= scale - 0.5 || x < -scale - 0.5) ? 1 : 0;
+                const int value = (int) std::lrint (limited);
+                ints[(size_t) i * (size_t) channels + (size_t) ch] = value * (1 << shift);
+                if (out != nullptr)
+                    out[i] = (float) value * toFloat;
             }
         }
         written = sf_writef_int (handle->file.get(), ints.data(), n);
@@ -330,6 +339,8 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
             const float* in = source.getReadPointer (ch);
             for (int i = 0; i < n; ++i)
                 floats[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
+            if (asWritten != nullptr)
+                asWritten->copyFrom (ch, 0, source, ch, 0, n);
         }
         written = sf_writef_float (handle->file.get(), floats.data(), n);
     }

@@ -87,7 +87,7 @@ private:
 /** Writes a file a block at a time into a temporary sibling that finish() moves over `target`;
     destroyed unfinished, it removes the temporary and leaves `target` as it was. Reductions to
     16 or 24 bits get TPDF dither from a generator seeded with `ditherSeed` and clip at full
-    scale. Throws AudioFileError naming the file. */
+    scale, counted. Throws AudioFileError naming the file. */
 class AudioWriter
 {
 public:
@@ -95,7 +95,16 @@ public:
                  double quality = defaultQuality);
     ~AudioWriter();
 
-    void write (const juce::AudioBuffer<float>& source, int numFrames);
+    /** Writes `numFrames` frames; with `asWritten` (sized for them), also gives the samples as
+        the file holds them, after dither and clipping, for the meters. */
+    void write (const juce::AudioBuffer<float>& source, int numFrames, juce::AudioBuffer<float>* asWritten = nullptr);
+
+    /** Samples clipped at full scale so far (integer outputs only). */
+    juce::int64 getClippedSamples() const noexcept { return clipped; }
+    /** The largest magnitude given to write(), before dither and clipping. */
+    float getFloatPeak() const noexcept { return floatPeak; }
+    /** Closes the file, reads it back (frames, channels, rate, a decodable end) and only then
+        moves it over the target. */
     void finish();
 
 private:
@@ -107,6 +116,8 @@ private:
     int channels;
     int rate;
     juce::int64 framesWritten = 0;
+    juce::int64 clipped = 0;
+    float floatPeak = 0.0f;
     bool quantise;
     int bits;
     std::uint64_t ditherState;

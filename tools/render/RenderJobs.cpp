@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <thread>
 
@@ -44,6 +45,8 @@ std::string summary (const RenderResult& r)
                 lu (r.before.rangeLu) + " -> " + lu (r.after.rangeLu) + " LU, true peak " + db (r.before.truePeakDbtp) + " -> " +
                 db (r.after.truePeakDbtp) + " dBTP, peak " + db (r.before.samplePeakDbfs) + " -> " + db (r.after.samplePeakDbfs) +
                 " dBFS; ";
+    if (r.clippedSamples > 0)
+        line += std::to_string (r.clippedSamples) + " samples clipped at full scale; ";
     return line + formatFixed (r.wallSeconds, 2) + " s, " + speed (r.wallSeconds) + "x real time (processor alone " +
            speed (r.processorSeconds) + "x)";
 }
@@ -197,6 +200,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
 
     // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
     const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
+    // The output meter reads the samples as the file holds them, after dither and clipping.
+    juce::AudioBuffer<float> asWritten (measured ? channels : 0, measured ? streamFrames : 0);
     BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
     for (size_t i = 0; i < blocksInFlight; ++i)
     {
@@ -234,8 +239,12 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                     {
                         stopIfInterrupted();
                         if (outputMeter)
-                            outputMeter->add ((*block)->audio, (*block)->frames);
-                        writer.write ((*block)->audio, (*block)->frames);
+                        {
+                            writer.write ((*block)->audio, (*block)->frames, &asWritten);
+                            outputMeter->add (asWritten, (*block)->frames);
+                        }
+                        else
+                            writer.write ((*block)->audio, (*block)->frames);
                         spare.push (std::move (*block));
                     }
                 });
@@ -290,6 +299,9 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.sampleRate = source.rate;
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
+    result.quantised = job.depth != BitDepth::float32 && !isLossy (job.type);
+    result.clippedSamples = writer.getClippedSamples();
+    result.floatPeakDbfs = 20.0 * std::log10 ((double) writer.getFloatPeak());
     result.measured = measured;
     if (measured)
     {
@@ -447,7 +459,9 @@ std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
                ", \"input_true_peak_dbtp\": " + jsonLevel (*r, r->before.truePeakDbtp) +
                ", \"output_true_peak_dbtp\": " + jsonLevel (*r, r->after.truePeakDbtp) +
                ", \"input_peak_dbfs\": " + jsonLevel (*r, r->before.samplePeakDbfs) +
-               ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) + ", \"channels\": " + std::to_string (r->channels) +
+               ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) +
+               ", \"output_float_peak_dbfs\": " + jsonNumber (r->floatPeakDbfs, 2) +
+               ", \"output_clipped_samples\": " + std::to_string (r->clippedSamples) + ", \"channels\": " + std::to_string (r->channels) +
                ", \"sample_rate\": " + formatFixed (r->sampleRate, 0) + ", \"seconds\": " + formatFixed (r->seconds, 3) +
                ", \"wall_seconds\": " + formatFixed (r->wallSeconds, 3) +
                ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + "}";

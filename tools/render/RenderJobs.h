@@ -28,11 +28,14 @@ struct RenderResult
     juce::String outputDescription;
     int channels = 0;
     double sampleRate = 0.0;
-    double seconds = 0.0;          ///< length of the audio
-    double wallSeconds = 0.0;      ///< the whole job: open, read, process, write, move into place
-    double processorSeconds = 0.0; ///< inside processBlock alone
-    bool measured = false;         ///< loudness measured (see measuresLoudness)
-    LoudnessFigures before, after;
+    double seconds = 0.0;             ///< length of the audio
+    double wallSeconds = 0.0;         ///< the whole job: open, read, process, write, move into place
+    double processorSeconds = 0.0;    ///< inside processBlock alone
+    bool measured = false;            ///< loudness measured (see measuresLoudness)
+    LoudnessFigures before, after;    ///< `after` as the file holds it: after dither and clipping
+    bool quantised = false;           ///< a 16- or 24-bit output
+    juce::int64 clippedSamples = 0;   ///< samples clipped at full scale (quantised outputs only)
+    double floatPeakDbfs = -INFINITY; ///< the output's peak before dither and clipping
 };
 
 /** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
