@@ -113,8 +113,9 @@ if [ "$have_encoders" -eq 1 ]; then
     cmp -s batch.list batch.want || fail "batch outputs: $(tr '\n' ' ' < batch.list)"
     grep -q "Opus" batch.out && grep -q "MP3" batch.out || fail "Opus or MP3 not named in the summary"
     # A file in a batch comes out as it does alone: its own fresh processor, the same settings.
-    "$render" --quiet demo.flac -o alone.flac --set dbInput=0.6 || fail "single FLAC"
-    cmp -s alone.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
+    # The dither is seeded from the output's name, so the same name in another folder compares.
+    "$render" --quiet demo.flac -o alone/demo.flac --set dbInput=0.6 || fail "single FLAC"
+    cmp -s alone/demo.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
 fi
 
 # Many jobs at once into a folder that does not exist yet all race to make it; none may fail.
@@ -201,6 +202,26 @@ assert r32["output_clipped_samples"] == 0, r32
 written = 20 * math.log10(max(abs(a) for x in q for a in x))
 assert abs(r16["output_peak_dbfs"] - written) <= 0.01, (r16["output_peak_dbfs"], written)
 assert r16["output_float_peak_dbfs"] > 0.5 and abs(r16["output_float_peak_dbfs"] - r32["output_peak_dbfs"]) <= 0.01, (r16, r32)
+PY
+
+# Each file gets dither of its own, seeded from its name: two identical inputs of one batch get
+# independent dither (stems summed later add no correlated noise), and a rerun writes the same bytes.
+cp sine16.wav stem-a.wav && cp sine16.wav stem-b.wav
+"$render" --quiet stem-a.wav stem-b.wav -o stems --bit-depth 16 --set dbInput=0.7 || fail "two stems to 16 bits"
+"$render" --quiet stem-a.wav -o stems-again/stem-a.wav --bit-depth 16 --set dbInput=0.7 || fail "a stem again"
+"$render" --quiet stem-a.wav -o stem-float.wav --set dbInput=0.7 || fail "a stem as float"
+cmp -s stems/stem-a.wav stems-again/stem-a.wav || fail "a rerun does not write the same bytes"
+python3 - <<'PY' || fail "stems of one batch share their dither"
+import wavdata
+_, _, _, _, a = wavdata.read("stems/stem-a.wav")
+_, _, _, _, b = wavdata.read("stems/stem-b.wav")
+_, _, _, _, f = wavdata.read("stem-float.wav")
+ea = [(x - y) * 32768 for p, r in zip(a, f) for x, y in zip(p, r)]
+eb = [(x - y) * 32768 for p, r in zip(b, f) for x, y in zip(p, r)]
+ma, mb = sum(ea) / len(ea), sum(eb) / len(eb)
+cov = sum((x - ma) * (y - mb) for x, y in zip(ea, eb))
+corr = cov / (sum((x - ma) ** 2 for x in ea) * sum((y - mb) ** 2 for y in eb)) ** 0.5
+assert abs(corr) < 0.05, f"the two files' dither correlates by {corr:.3f}"
 PY
 
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is

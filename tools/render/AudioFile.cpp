@@ -146,6 +146,15 @@ private:
 };
 } // namespace
 
+std::uint64_t ditherSeedFor (const juce::File& output)
+{
+    // FNV-1a of the name's UTF-8 bytes: the same on every platform and in every folder.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    for (const char* c = output.getFileName().toRawUTF8(); *c != 0; ++c)
+        hash = (hash ^ (std::uint8_t) *c) * 0x100000001b3ULL;
+    return hash;
+}
+
 std::optional<OutputType> outputTypeForExtension (const juce::String& extension)
 {
     const auto ext = extension.trimCharactersAtStart (".").toLowerCase();
@@ -256,11 +265,14 @@ struct AudioWriter::Handle
 };
 
 AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
-                          unsigned ditherSeed, double quality)
+                          std::uint64_t ditherSeed, double quality)
     : target (targetFile), name ("'" + targetFile.getFullPathName() + "'"), temp (targetFile), handle (std::make_unique<Handle>()),
       channels (numChannels), rate ((int) std::lround (sampleRate)), quantise (!isLossy (type) && depth != BitDepth::float32),
       bits (depth == BitDepth::int16 ? 16 : 24), ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
 {
+    // xorshift never leaves zero.
+    if (ditherState == 0)
+        ditherState = 0x9e3779b97f4a7c15ULL;
     if (!makeFolderOf (target))
         throw AudioFileError (("cannot create the folder of " + name).toStdString());
 

@@ -84,6 +84,10 @@ private:
     std::vector<float> interleaved;
 };
 
+/** The dither seed of an output: from its name, so that the files of one batch get independent
+    dither (stems summed later add no correlated noise) and a rerun writes the same bytes. */
+std::uint64_t ditherSeedFor (const juce::File& output);
+
 /** Writes a file a block at a time into a temporary sibling that finish() moves over `target`;
     destroyed unfinished, it removes the temporary and leaves `target` as it was. Reductions to
     16 or 24 bits get TPDF dither from a generator seeded with `ditherSeed` and clip at full
@@ -91,7 +95,7 @@ private:
 class AudioWriter
 {
 public:
-    AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, unsigned ditherSeed,
+    AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, std::uint64_t ditherSeed,
                  double quality = defaultQuality);
     ~AudioWriter();
 

@@ -13,9 +13,6 @@
 
 namespace
 {
-/** Same dither for the same file wherever it falls in a batch. */
-constexpr unsigned ditherSeed = 0x5eed;
-
 /** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
 constexpr int streamTargetFrames = 16384;
 constexpr size_t blocksInFlight = 8;
@@ -189,7 +186,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     if (!processor.setBusesLayout (layout))
         throw UsageError ("the processor refused the channel layout");
 
-    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeed, options.quality.value_or (defaultQuality));
+    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
+                        options.quality.value_or (defaultQuality));
     const bool measured = measuresLoudness (options);
     std::optional<LoudnessMeter> inputMeter, outputMeter;
     if (measured)
