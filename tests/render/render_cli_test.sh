@@ -433,6 +433,29 @@ code=${PIPESTATUS[0]}
 [ "$code" -eq 141 ] && [ -s int-out/int-short.wav ] && [ -z "$(ls -A int-out | grep -v '^int-short.wav$')" ] \
     && grep -q "int-long.wav" int.err || fail "closed standard output: exit $code, left $(ls -A int-out): $(cat int.err)"
 
+# The meters run beside the pipeline, fed through bounded queues: while they are held, the writer
+# still gets ahead of them, but only by the few blocks the queues hold; let go, the render
+# finishes with its figures.
+touch meter.gate
+(SHIM=$PWD/shim.so VANTOREL_SHIM_METER_GATE=$PWD/meter.gate ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    exec python3 -c "$launcher" "$render" --quiet int-long.wav -o gated.wav --report gated.json 2> gated.err) &
+pid=$!
+written=0 steady=0
+for _ in $(seq 1 200); do
+    now=$(stat -c %s .gated.wav.*.part 2> /dev/null || echo 0)
+    if [ "$now" -gt 100000 ] && [ "$now" = "$written" ]; then steady=$((steady + 1)); else steady=0; fi
+    written=$now
+    [ "$steady" -ge 5 ] && break
+    sleep 0.1
+done
+whole=$(stat -c %s int-long.wav)
+[ "$written" -gt 100000 ] && [ "$written" -lt "$whole" ] \
+    || fail "meters held: $written bytes of the output written, not more than 100000 and less than $whole"
+rm -f meter.gate
+wait "$pid" || fail "gated render: $(cat gated.err)"
+python3 -c "import json; r = json.load(open('gated.json'))[0]; assert r['input_lufs'] < -10 and r['output_lufs'] < 0, r" \
+    || fail "gated render's report: $(cat gated.json)"
+
 # ---------------------------------------------------------------------------------------------
 # Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.
 "$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav || fail "--set dbInput=+3dB"

@@ -17,6 +17,8 @@ namespace
 constexpr int streamTargetFrames = 16384;
 constexpr size_t blocksInFlight = 8;
 constexpr size_t queueDepth = 3;
+/** Copies in flight to each meter: enough to ride out the meters' uneven pace, bounded all the same. */
+constexpr size_t meterBlocks = 6;
 
 using Clock = std::chrono::steady_clock;
 
@@ -106,7 +108,7 @@ using BlockPtr = std::unique_ptr<Block>;
 class Stages
 {
 public:
-    Stages (std::initializer_list<BlockQueue<BlockPtr>*> queuesToCancel) : queues (queuesToCancel) {}
+    explicit Stages (std::vector<BlockQueue<BlockPtr>*> queuesToCancel) : queues (std::move (queuesToCancel)) {}
 
     ~Stages()
     {
@@ -173,6 +175,34 @@ private:
     bool joined = false;
 };
 
+/** A loudness meter on a thread of its own, fed copies of the stream's blocks through a bounded
+    queue: its cost, several times the rest of a render, runs beside the pipeline instead of on
+    it, and the two meters and the pipeline share the cores. */
+struct MeterFeed
+{
+    MeterFeed (int channels, double rate, int frames) : meter (channels, rate), spare (meterBlocks), queue (meterBlocks)
+    {
+        for (size_t i = 0; i < meterBlocks; ++i)
+        {
+            auto block = std::make_unique<Block>();
+            block->audio.setSize (channels, frames);
+            spare.push (std::move (block));
+        }
+    }
+
+    void run()
+    {
+        while (auto block = queue.pop())
+        {
+            meter.add ((*block)->audio, (*block)->frames);
+            spare.push (std::move (*block));
+        }
+    }
+
+    LoudnessMeter meter;
+    BlockQueue<BlockPtr> spare, queue;
+};
+
 RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress)
 {
     const auto started = Clock::now();
@@ -189,17 +219,9 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
                         options.quality.value_or (defaultQuality));
     const bool measured = measuresLoudness (options);
-    std::optional<LoudnessMeter> inputMeter, outputMeter;
-    if (measured)
-    {
-        inputMeter.emplace (channels, source.rate);
-        outputMeter.emplace (channels, source.rate);
-    }
 
     // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
     const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
-    // The output meter reads the samples as the file holds them, after dither and clipping.
-    juce::AudioBuffer<float> asWritten (measured ? channels : 0, measured ? streamFrames : 0);
     BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
     for (size_t i = 0; i < blocksInFlight; ++i)
     {
@@ -207,28 +229,53 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         block->audio.setSize (channels, streamFrames);
         spare.push (std::move (block));
     }
+    // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
+    std::optional<MeterFeed> inputMeter, outputMeter;
+    std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
+    if (measured)
+    {
+        inputMeter.emplace (channels, source.rate, streamFrames);
+        outputMeter.emplace (channels, source.rate, streamFrames);
+        queues.insert (queues.end(), {&inputMeter->spare, &inputMeter->queue, &outputMeter->spare, &outputMeter->queue});
+    }
 
     double processorSeconds = 0.0;
     juce::int64 framesDone = 0;
     {
-        Stages stages{&spare, &toProcess, &toWrite};
+        Stages stages (queues);
         try
         {
+            if (measured)
+            {
+                stages.start ([&] { inputMeter->run(); });
+                stages.start ([&] { outputMeter->run(); });
+            }
             stages.start (
                 [&]
                 {
                     while (auto block = spare.pop())
                     {
                         stopIfInterrupted();
-                        (*block)->frames = source.read ((*block)->audio, streamFrames);
-                        if ((*block)->frames == 0)
+                        const int frames = (*block)->frames = source.read ((*block)->audio, streamFrames);
+                        if (frames == 0)
                             break;
                         if (inputMeter)
-                            inputMeter->add ((*block)->audio, (*block)->frames);
+                        {
+                            auto copy = inputMeter->spare.pop();
+                            if (!copy)
+                                return;
+                            for (int ch = 0; ch < channels; ++ch)
+                                (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
+                            (*copy)->frames = frames;
+                            if (!inputMeter->queue.push (std::move (*copy)))
+                                return;
+                        }
                         if (!toProcess.push (std::move (*block)))
                             return;
                     }
                     toProcess.close();
+                    if (inputMeter)
+                        inputMeter->queue.close();
                 });
             stages.start (
                 [&]
@@ -238,13 +285,20 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                         stopIfInterrupted();
                         if (outputMeter)
                         {
-                            writer.write ((*block)->audio, (*block)->frames, &asWritten);
-                            outputMeter->add (asWritten, (*block)->frames);
+                            auto asWritten = outputMeter->spare.pop();
+                            if (!asWritten)
+                                return;
+                            writer.write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            (*asWritten)->frames = (*block)->frames;
+                            if (!outputMeter->queue.push (std::move (*asWritten)))
+                                return;
                         }
                         else
                             writer.write ((*block)->audio, (*block)->frames);
                         spare.push (std::move (*block));
                     }
+                    if (outputMeter)
+                        outputMeter->queue.close();
                 });
         }
         catch (const std::system_error& e)
@@ -303,8 +357,8 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.measured = measured;
     if (measured)
     {
-        result.before = inputMeter->figures();
-        result.after = outputMeter->figures();
+        result.before = inputMeter->meter.figures();
+        result.after = outputMeter->meter.figures();
     }
     result.wallSeconds = secondsSince (started);
     return result;
