@@ -150,7 +150,8 @@ std::uint64_t ditherSeedFor (const juce::File& output)
 {
     // FNV-1a of the name's UTF-8 bytes: the same on every platform and in every folder.
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    for (const char* c = output.getFileName().toRawUTF8(); *c != 0; ++c)
+    const auto name = output.getFileName(); // held: the bytes live only as long as their string
+    for (const char* c = name.toRawUTF8(); *c != 0; ++c)
         hash = (hash ^ (std::uint8_t) *c) * 0x100000001b3ULL;
     return hash;
 }
