@@ -1,7 +1,9 @@
 /* Preloaded into the renderer by its CLI test to bring about faults a healthy machine never shows:
    VANTOREL_SHIM_THREADS=N lets only the first N new threads start (later ones fail with EAGAIN, as
    at a process limit); VANTOREL_SHIM_SLOW_STRERROR=MS makes reading libsndfile's global error take
-   that long, so another job's failing open lands in between. */
+   that long, so another job's failing open lands in between; VANTOREL_SHIM_SLOW_WRITE=MS makes every
+   block written take that long, so that a render is still running when a test interrupts it;
+   VANTOREL_SHIM_METER_GATE=PATH holds every loudness meter's input while PATH exists. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -9,20 +11,32 @@
 #include <stdatomic.h>
 #include <stdlib.h>
 #include <time.h>
+#include <unistd.h>
 
 typedef struct sf_private_tag SNDFILE;
 typedef int (*create_fn) (pthread_t*, const pthread_attr_t*, void* (*) (void*), void*);
 typedef const char* (*strerror_fn) (SNDFILE*);
+typedef long long sf_count_t;
+typedef sf_count_t (*writef_float_fn) (SNDFILE*, const float*, sf_count_t);
+typedef sf_count_t (*writef_int_fn) (SNDFILE*, const int*, sf_count_t);
+typedef struct ebur128_state ebur128_state;
+typedef int (*add_frames_fn) (ebur128_state*, const float*, size_t);
 
 static atomic_int started;
 static create_fn real_create;
 static strerror_fn real_strerror;
+static writef_float_fn real_writef_float;
+static writef_int_fn real_writef_int;
+static add_frames_fn real_add_frames;
 
 /* Looked up once at load, before any thread exists. */
 __attribute__ ((constructor)) static void find_real_functions (void)
 {
     real_create = (create_fn) dlsym (RTLD_NEXT, "pthread_create");
     real_strerror = (strerror_fn) dlsym (RTLD_NEXT, "sf_strerror");
+    real_writef_float = (writef_float_fn) dlsym (RTLD_NEXT, "sf_writef_float");
+    real_writef_int = (writef_int_fn) dlsym (RTLD_NEXT, "sf_writef_int");
+    real_add_frames = (add_frames_fn) dlsym (RTLD_NEXT, "ebur128_add_frames_float");
 }
 
 int pthread_create (pthread_t* thread, const pthread_attr_t* attr, void* (*start) (void*), void* arg)
@@ -33,14 +47,40 @@ int pthread_create (pthread_t* thread, const pthread_attr_t* attr, void* (*start
     return real_create (thread, attr, start, arg);
 }
 
+static void pause_for (const char* variable)
+{
+    const char* delay = getenv (variable);
+    if (delay == NULL)
+        return;
+    const long ms = atol (delay);
+    const struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
+    nanosleep (&wait, NULL);
+}
+
 const char* sf_strerror (SNDFILE* file)
 {
-    const char* delay = getenv ("VANTOREL_SHIM_SLOW_STRERROR");
-    if (file == NULL && delay != NULL)
-    {
-        const long ms = atol (delay);
-        const struct timespec wait = {ms / 1000, (ms % 1000) * 1000000L};
-        nanosleep (&wait, NULL);
-    }
+    if (file == NULL)
+        pause_for ("VANTOREL_SHIM_SLOW_STRERROR");
     return real_strerror (file);
+}
+
+sf_count_t sf_writef_float (SNDFILE* file, const float* frames, sf_count_t count)
+{
+    pause_for ("VANTOREL_SHIM_SLOW_WRITE");
+    return real_writef_float (file, frames, count);
+}
+
+sf_count_t sf_writef_int (SNDFILE* file, const int* frames, sf_count_t count)
+{
+    pause_for ("VANTOREL_SHIM_SLOW_WRITE");
+    return real_writef_int (file, frames, count);
+}
+
+int ebur128_add_frames_float (ebur128_state* state, const float* frames, size_t count)
+{
+    const char* gate = getenv ("VANTOREL_SHIM_METER_GATE");
+    const struct timespec wait = {0, 10000000L};
+    while (gate != NULL && access (gate, F_OK) == 0)
+        nanosleep (&wait, NULL);
+    return real_add_frames (state, frames, count);
 }

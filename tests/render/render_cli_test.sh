@@ -113,8 +113,9 @@ if [ "$have_encoders" -eq 1 ]; then
     cmp -s batch.list batch.want || fail "batch outputs: $(tr '\n' ' ' < batch.list)"
     grep -q "Opus" batch.out && grep -q "MP3" batch.out || fail "Opus or MP3 not named in the summary"
     # A file in a batch comes out as it does alone: its own fresh processor, the same settings.
-    "$render" --quiet demo.flac -o alone.flac --set dbInput=0.6 || fail "single FLAC"
-    cmp -s alone.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
+    # The dither is seeded from the output's name, so the same name in another folder compares.
+    "$render" --quiet demo.flac -o alone/demo.flac --set dbInput=0.6 || fail "single FLAC"
+    cmp -s alone/demo.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
 fi
 
 # Many jobs at once into a folder that does not exist yet all race to make it; none may fail.
@@ -180,6 +181,47 @@ for x, y in zip(l16, l32):
         else:
             assert abs(a - b) * 32768 <= 1.5, f"{b} became {a}"
 assert over > 0, "the loud render never reached full scale"
+PY
+
+# What was clipped is said: the summary names the count and the report has it; the report's output
+# peaks are those of the file as written (after quantisation), the float peak beside them.
+summary=$("$render" sine16.wav --set dbOutput=1 --bit-depth 16 -o loud16r.wav --report loud16.json) || fail "loud render with a report"
+"$render" --quiet sine16.wav --set dbOutput=1 -o loud32r.wav --report loud32.json || fail "loud float render with a report"
+python3 - "$summary" <<'PY' || fail "clipping count or peaks as written: $summary"
+import json, math, sys, wavdata
+r16, r32 = json.load(open("loud16.json"))[0], json.load(open("loud32.json"))[0]
+_, _, _, _, q = wavdata.read("loud16r.wav")
+_, _, _, _, f = wavdata.read("loud32r.wav")
+n = r16["output_clipped_samples"]
+at_rails = sum(1 for x in q for a in x if a in (-1.0, 32767 / 32768))
+surely = sum(1 for x in f for b in x if b * 32768 >= 32767.5 + 1 or b * 32768 < -32768.5 - 1)
+maybe = sum(1 for x in f for b in x if b * 32768 >= 32767.5 - 1 or b * 32768 < -32768.5 + 1)
+assert 0 < surely <= n <= min(maybe, at_rails), (surely, n, maybe, at_rails)
+assert f"{n} samples clipped" in sys.argv[1], sys.argv[1]
+assert r32["output_clipped_samples"] == 0, r32
+written = 20 * math.log10(max(abs(a) for x in q for a in x))
+assert abs(r16["output_peak_dbfs"] - written) <= 0.01, (r16["output_peak_dbfs"], written)
+assert r16["output_float_peak_dbfs"] > 0.5 and abs(r16["output_float_peak_dbfs"] - r32["output_peak_dbfs"]) <= 0.01, (r16, r32)
+PY
+
+# Each file gets dither of its own, seeded from its name: two identical inputs of one batch get
+# independent dither (stems summed later add no correlated noise), and a rerun writes the same bytes.
+cp sine16.wav stem-a.wav && cp sine16.wav stem-b.wav
+"$render" --quiet stem-a.wav stem-b.wav -o stems --bit-depth 16 --set dbInput=0.7 || fail "two stems to 16 bits"
+"$render" --quiet stem-a.wav -o stems-again/stem-a.wav --bit-depth 16 --set dbInput=0.7 || fail "a stem again"
+"$render" --quiet stem-a.wav -o stem-float.wav --set dbInput=0.7 || fail "a stem as float"
+cmp -s stems/stem-a.wav stems-again/stem-a.wav || fail "a rerun does not write the same bytes"
+python3 - <<'PY' || fail "stems of one batch share their dither"
+import wavdata
+_, _, _, _, a = wavdata.read("stems/stem-a.wav")
+_, _, _, _, b = wavdata.read("stems/stem-b.wav")
+_, _, _, _, f = wavdata.read("stem-float.wav")
+ea = [(x - y) * 32768 for p, r in zip(a, f) for x, y in zip(p, r)]
+eb = [(x - y) * 32768 for p, r in zip(b, f) for x, y in zip(p, r)]
+ma, mb = sum(ea) / len(ea), sum(eb) / len(eb)
+cov = sum((x - ma) * (y - mb) for x, y in zip(ea, eb))
+corr = cov / (sum((x - ma) ** 2 for x in ea) * sum((y - mb) ** 2 for y in eb)) ** 0.5
+assert abs(corr) < 0.05, f"the two files' dither correlates by {corr:.3f}"
 PY
 
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
@@ -259,7 +301,7 @@ for allowed in 0 1 2 3 4 5 6 7 8; do
     1) grep -q "cannot start a thread" thr.err || fail "threads limited to $allowed: exit 1 without saying why: $(cat thr.err)" ;;
     *) fail "threads limited to $allowed: exit code $code: $(head -n 3 thr.err)" ;;
     esac
-    leftovers=$(find thr-out -name '*_temp*')
+    leftovers=$(find thr-out -name '*_temp*' -o -name '*.part')
     [ -z "$leftovers" ] || fail "threads limited to $allowed: temporary files left: $leftovers"
     for done_file in thr-out/*.wav; do
         [ -e "$done_file" ] || continue
@@ -295,14 +337,124 @@ while read -r line; do
 done < strerror.err
 [ "$(wc -l < strerror.err)" -eq 8 ] || fail "expected eight errors: $(cat strerror.err)"
 
+# Side files are outputs too: a report, state or picture that would land on an input, an output
+# or another side file, or that has an audio file's name (an input the option swallowed), is
+# refused before anything is written: exit 2, one line naming both files, no file changed.
+while IFS='|' read -r args names; do
+    rm -rf side && mkdir side && cp sine16.wav side/take1.wav && cp sine16.wav side/take2.wav && cp sine16.wav side/raw.dat
+    echo keep > side/mix.wav && ln -sfn . side/self
+    before=$(cd side && find . -type f -exec md5sum {} + | sort)
+    # shellcheck disable=SC2086
+    out=$(cd side && "$render" --quiet --no-loudness $args 2>&1); code=$?
+    after=$(cd side && find . -type f -exec md5sum {} + | sort)
+    [ "$code" -eq 2 ] && [ "$(wc -l <<<"$out")" -eq 1 ] || fail "side file ($args): exit $code: $out"
+    for name in $names; do grep -q -- "$name" <<<"$out" || fail "side file ($args): '$name' not named: $out"; done
+    [ "$before" = "$after" ] || fail "side file ($args): files changed: $(diff <(echo "$before") <(echo "$after") | tail -n +2)"
+done <<'CASES'
+--report take1.wav take2.wav -o out/|take1.wav --report
+take1.wav -o mix.wav --report mix.wav|mix.wav --report
+take1.wav -o s.wav --save-state take1.wav|take1.wav --save-state
+raw.dat -o s.wav --save-state raw.dat|raw.dat --save-state
+take1.wav -o s.wav --report r.json --save-state r.json|r.json --report --save-state
+take1.wav -o s.wav --curve c.png --editor-png self/c.png|c.png --curve --editor-png
+take1.wav -o s.wav --report levels.txt|levels.txt .json
+take1.wav -o s.wav --curve curve.jpg|curve.jpg .png
+take1.wav take2.wav -o out --report out/take2.wav|take2.wav --report
+CASES
+
 # A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:
 # exit 1, the output named, the old output kept, no temporary file left.
 for type in wav flac; do
     echo keep > "full.$type"
     (trap '' XFSZ; ulimit -f 64; "$render" --quiet sine16.wav -o "full.$type" 2> full.err); code=$?
-    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls | grep '^full_temp')" ] \
+    [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls -A | grep -E '^full_temp|^\.full\.')" ] \
         || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full')"
 done
+
+# Only a verified file is put in place. A file size limit reached while the encoder writes its
+# last pages (libsndfile's close reports success even then): exit 1, the file named, the earlier
+# file kept, no temporary left; for every type written.
+sox -n -r 48000 -c 2 -b 16 close48.wav synth 3 pinknoise gain -6 || fail "sox making an input"
+for type in wav aiff flac ogg opus mp3; do
+    "$render" --quiet close48.wav -o "close-size.$type" || { fail "$type: render without a limit"; continue; }
+    size=$(stat -c %s "close-size.$type")
+    echo keep > "close.$type"
+    (trap '' XFSZ; ulimit -f $(((size - 1) / 1024)); "$render" --quiet close48.wav -o "close.$type" 2> close.err); code=$?
+    [ "$code" -eq 1 ] && grep -q "close.$type" close.err && [ "$(cat "close.$type")" = keep ] \
+        || fail "$type: limit $(((size - 1) / 1024)) KB of $size bytes: exit $code, $(cat close.err), $(head -c 4 "close.$type")"
+    leftovers=$(ls -A | grep -E "^\.close\.$type\.|close_temp")
+    [ -z "$leftovers" ] || fail "$type: temporary left: $leftovers"
+done
+
+# Interruption: a running job stops at its next block, its temporary goes, finished files stay,
+# an earlier file at an unfinished name is untouched, one line names what was not written, and
+# the exit code is 128 + the signal. Slow writes keep the render running until the signal comes.
+sox -n -r 48000 -c 2 -b 16 int-long.wav synth 40 pinknoise gain -6 && sox -n -r 48000 -c 2 -b 16 int-short.wav synth 0.5 sine 440 \
+    || fail "sox making inputs"
+# Background jobs of a script start with SIGINT ignored (kept so by the renderer): this starts the
+# renderer with the defaults and the shim, in place of itself, so that $! is the renderer.
+launcher='import os, signal, sys
+for s in (signal.SIGINT, signal.SIGPIPE): signal.signal(s, signal.SIG_DFL)
+os.environ["LD_PRELOAD"] = os.environ.pop("SHIM")
+os.execv(sys.argv[1], sys.argv[1:])'
+launch() { SHIM=$PWD/shim.so ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" VANTOREL_SHIM_SLOW_WRITE=100 \
+    exec python3 -c "$launcher" "$@"; }
+wait_for() { for _ in $(seq 1 300); do compgen -G "$1" > /dev/null && return 0; sleep 0.05; done; return 1; }
+for case in "INT 130 single" "TERM 143 single" "HUP 129 single" "INT 130 batch"; do
+    set -- $case
+    rm -rf int-out && mkdir int-out && echo keep > int-out/int-long.wav
+    if [ "$3" = single ]; then
+        (launch "$render" --quiet int-long.wav -o int-out/int-long.wav --report int-out/r.json 2> int.err) &
+        pid=$!
+        wait_for "int-out/.int-long.wav.*.part" || fail "SIG$1: no temporary appeared"
+    else
+        (launch "$render" --quiet int-short.wav int-long.wav -o int-out -j 1 2> int.err) &
+        pid=$!
+        wait_for "int-out/.int-long.wav.*.part" || fail "SIG$1: no temporary appeared"
+        [ -s int-out/int-short.wav ] || fail "SIG$1: the first file was not finished first"
+    fi
+    kill -s "$1" "$pid"
+    wait "$pid"; code=$?
+    [ "$code" -eq "$2" ] || fail "SIG$1 ($3): exit code $code, not $2: $(cat int.err)"
+    [ "$(cat int-out/int-long.wav)" = keep ] || fail "SIG$1 ($3): the earlier file at the unfinished name was replaced"
+    leftovers=$(ls -A int-out | grep -Ev '^int-(long|short)\.wav$')
+    [ -z "$leftovers" ] || fail "SIG$1 ($3): left behind: $leftovers"
+    [ "$(wc -l < int.err)" -eq 1 ] && grep -q "SIG$1" int.err && grep -q "int-long.wav" int.err || fail "SIG$1 ($3): $(cat int.err)"
+    if [ "$3" = batch ]; then
+        ! grep -q "int-short" int.err && [ "$(soxi -s int-out/int-short.wav)" = 24000 ] || fail "SIG$1: the finished file: $(cat int.err)"
+    else
+        grep -q "r.json" int.err || fail "SIG$1: the report is not named as unwritten: $(cat int.err)"
+    fi
+done
+# A closed standard output (the reader of a pipe gone) stops the run the same way: 128 + SIGPIPE.
+rm -rf int-out && mkdir int-out
+(launch "$render" int-short.wav int-long.wav -o int-out -j 1 2> int.err) | true
+code=${PIPESTATUS[0]}
+[ "$code" -eq 141 ] && [ -s int-out/int-short.wav ] && [ -z "$(ls -A int-out | grep -v '^int-short.wav$')" ] \
+    && grep -q "int-long.wav" int.err || fail "closed standard output: exit $code, left $(ls -A int-out): $(cat int.err)"
+
+# The meters run beside the pipeline, fed through bounded queues: while they are held, the writer
+# still gets ahead of them, but only by the few blocks the queues hold; let go, the render
+# finishes with its figures.
+touch meter.gate
+(SHIM=$PWD/shim.so VANTOREL_SHIM_METER_GATE=$PWD/meter.gate ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    exec python3 -c "$launcher" "$render" --quiet int-long.wav -o gated.wav --report gated.json 2> gated.err) &
+pid=$!
+written=0 steady=0
+for _ in $(seq 1 200); do
+    now=$(stat -c %s .gated.wav.*.part 2> /dev/null || echo 0)
+    if [ "$now" -gt 100000 ] && [ "$now" = "$written" ]; then steady=$((steady + 1)); else steady=0; fi
+    written=$now
+    [ "$steady" -ge 5 ] && break
+    sleep 0.1
+done
+whole=$(stat -c %s int-long.wav)
+[ "$written" -gt 100000 ] && [ "$written" -lt "$whole" ] \
+    || fail "meters held: $written bytes of the output written, not more than 100000 and less than $whole"
+rm -f meter.gate
+wait "$pid" || fail "gated render: $(cat gated.err)"
+python3 -c "import json; r = json.load(open('gated.json'))[0]; assert r['input_lufs'] < -10 and r['output_lufs'] < 0, r" \
+    || fail "gated render's report: $(cat gated.json)"
 
 # ---------------------------------------------------------------------------------------------
 # Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.

@@ -99,6 +99,31 @@ SndfileHandle openFile (const juce::File& file, int mode, SF_INFO& info, juce::S
     return handle;
 }
 
+/** Why the closed file at `file` is not the `frames` frames of `channels` at `rate` that were
+    written, or empty when it is: the header's figures, and the last frames decoded to the end,
+    since a file cut short after its header was written still claims its full length. */
+juce::String checkWritten (const juce::File& file, juce::int64 frames, int channels, int rate)
+{
+    SF_INFO info{};
+    juce::String error;
+    const auto reader = openFile (file, SFM_READ, info, error);
+    if (reader == nullptr)
+        return "cannot be read back (" + error + ")";
+    if (info.channels != channels || info.samplerate != rate)
+        return "reads back as " + juce::String (info.channels) + " channels at " + juce::String (info.samplerate) + " Hz";
+    if (info.frames != frames)
+        return "holds " + juce::String (info.frames) + " of the " + juce::String (frames) + " frames written";
+    constexpr sf_count_t tailFrames = 4096;
+    const auto tail = std::min<sf_count_t> (frames, tailFrames);
+    if (tail > 0 && sf_seek (reader.get(), frames - tail, SEEK_SET) != frames - tail)
+        return "cannot be read to its end";
+    std::vector<float> last ((size_t) (tail + 1) * (size_t) channels);
+    const auto got = sf_readf_float (reader.get(), last.data(), tail + 1);
+    if (got != tail || sf_error (reader.get()) != SF_ERR_NO_ERROR)
+        return "ends early";
+    return {};
+}
+
 /** Two uniform values from one step of a xorshift generator: TPDF dither at a few cycles a sample. */
 class TpdfDither
 {
@@ -120,6 +145,16 @@ private:
     std::uint64_t& state;
 };
 } // namespace
+
+std::uint64_t ditherSeedFor (const juce::File& output)
+{
+    // FNV-1a of the name's UTF-8 bytes: the same on every platform and in every folder.
+    std::uint64_t hash = 0xcbf29ce484222325ULL;
+    const auto name = output.getFileName(); // held: the bytes live only as long as their string
+    for (const char* c = name.toRawUTF8(); *c != 0; ++c)
+        hash = (hash ^ (std::uint8_t) *c) * 0x100000001b3ULL;
+    return hash;
+}
 
 std::optional<OutputType> outputTypeForExtension (const juce::String& extension)
 {
@@ -231,11 +266,14 @@ struct AudioWriter::Handle
 };
 
 AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
-                          unsigned ditherSeed, double quality)
+                          std::uint64_t ditherSeed, double quality)
     : target (targetFile), name ("'" + targetFile.getFullPathName() + "'"), temp (targetFile), handle (std::make_unique<Handle>()),
-      channels (numChannels), quantise (!isLossy (type) && depth != BitDepth::float32), bits (depth == BitDepth::int16 ? 16 : 24),
-      ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
+      channels (numChannels), rate ((int) std::lround (sampleRate)), quantise (!isLossy (type) && depth != BitDepth::float32),
+      bits (depth == BitDepth::int16 ? 16 : 24), ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
 {
+    // xorshift never leaves zero.
+    if (ditherState == 0)
+        ditherState = 0x9e3779b97f4a7c15ULL;
     if (!makeFolderOf (target))
         throw AudioFileError (("cannot create the folder of " + name).toStdString());
 
@@ -274,25 +312,34 @@ AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double 
 
 AudioWriter::~AudioWriter() = default;
 
-void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
+void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::AudioBuffer<float>* asWritten)
 {
     const auto count = (size_t) n * (size_t) channels;
     sf_count_t written = 0;
+    for (int ch = 0; ch < channels; ++ch)
+        floatPeak = std::max (floatPeak, source.getMagnitude (ch, 0, n));
     if (quantise)
     {
         ints.resize (count);
         const double scale = std::ldexp (1.0, bits - 1);
         const int shift = 32 - bits;
+        const float toFloat = (float) (1.0 / scale);
         TpdfDither dither (ditherState);
         for (int ch = 0; ch < channels; ++ch)
         {
             const float* in = source.getReadPointer (ch);
+            float* out = asWritten != nullptr ? asWritten->getWritePointer (ch) : nullptr;
             for (int i = 0; i < n; ++i)
             {
                 // NaN cannot come out of a comparison-based clamp, so it is caught first.
                 const double x = std::isnan (in[i]) ? 0.0 : (double) in[i] * scale + dither.next();
-                const double clipped = std::clamp (x, -scale, scale - 1.0);
-                ints[(size_t) i * (size_t) channels + (size_t) ch] = (int) std::lrint (clipped) * (1 << shift);
+                const double limited = std::clamp (x, -scale, scale - 1.0);
+                // Only what rounding would have taken past the rails counts as clipped.
+                clipped += (x >= scale - 0.5 || x < -scale - 0.5) ? 1 : 0;
+                const int value = (int) std::lrint (limited);
+                ints[(size_t) i * (size_t) channels + (size_t) ch] = value * (1 << shift);
+                if (out != nullptr)
+                    out[i] = (float) value * toFloat;
             }
         }
         written = sf_writef_int (handle->file.get(), ints.data(), n);
@@ -305,17 +352,23 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n)
             const float* in = source.getReadPointer (ch);
             for (int i = 0; i < n; ++i)
                 floats[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
+            if (asWritten != nullptr)
+                asWritten->copyFrom (ch, 0, source, ch, 0, n);
         }
         written = sf_writef_float (handle->file.get(), floats.data(), n);
     }
     if (written != n)
         throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (handle->file.get()))).toStdString());
+    framesWritten += n;
 }
 
 void AudioWriter::finish()
 {
     if (sf_close (handle->file.release()) != 0)
         throw AudioFileError (("cannot finish " + name).toStdString());
-    if (!temp.overwriteTargetFileWithTemporary())
+    // libsndfile's close reports success even when the encoder's last pages were never written.
+    if (const auto problem = checkWritten (temp.getFile(), framesWritten, channels, rate); problem.isNotEmpty())
+        throw AudioFileError (("cannot finish " + name + ": the file written " + problem + " (is the disk full?)").toStdString());
+    if (!temp.commit())
         throw AudioFileError (("cannot write " + name).toStdString());
 }

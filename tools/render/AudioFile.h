@@ -3,6 +3,8 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
+#include "OutputFiles.h"
+
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -82,27 +84,44 @@ private:
     std::vector<float> interleaved;
 };
 
+/** The dither seed of an output: from its name, so that the files of one batch get independent
+    dither (stems summed later add no correlated noise) and a rerun writes the same bytes. */
+std::uint64_t ditherSeedFor (const juce::File& output);
+
 /** Writes a file a block at a time into a temporary sibling that finish() moves over `target`;
     destroyed unfinished, it removes the temporary and leaves `target` as it was. Reductions to
     16 or 24 bits get TPDF dither from a generator seeded with `ditherSeed` and clip at full
-    scale. Throws AudioFileError naming the file. */
+    scale, counted. Throws AudioFileError naming the file. */
 class AudioWriter
 {
 public:
-    AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, unsigned ditherSeed,
+    AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, std::uint64_t ditherSeed,
                  double quality = defaultQuality);
     ~AudioWriter();
 
-    void write (const juce::AudioBuffer<float>& source, int numFrames);
+    /** Writes `numFrames` frames; with `asWritten` (sized for them), also gives the samples as
+        the file holds them, after dither and clipping, for the meters. */
+    void write (const juce::AudioBuffer<float>& source, int numFrames, juce::AudioBuffer<float>* asWritten = nullptr);
+
+    /** Samples clipped at full scale so far (integer outputs only). */
+    juce::int64 getClippedSamples() const noexcept { return clipped; }
+    /** The largest magnitude given to write(), before dither and clipping. */
+    float getFloatPeak() const noexcept { return floatPeak; }
+    /** Closes the file, reads it back (frames, channels, rate, a decodable end) and only then
+        moves it over the target. */
     void finish();
 
 private:
     juce::File target;
     juce::String name;
-    juce::TemporaryFile temp;
+    PendingFile temp;
     struct Handle;
     std::unique_ptr<Handle> handle; ///< after temp, so the file is closed before an unfinished one is removed
     int channels;
+    int rate;
+    juce::int64 framesWritten = 0;
+    juce::int64 clipped = 0;
+    float floatPeak = 0.0f;
     bool quantise;
     int bits;
     std::uint64_t ditherState;

@@ -51,10 +51,16 @@ juce::String resolvedFolder (const juce::String& folder)
     return juce::String (resolved.data());
 }
 
+// Windows' own file systems ignore case in names, whatever the folder.
+bool foldsCase (const juce::File&) { return true; }
+
 #else
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool isSameFile (const juce::File& a, const juce::File& b)
 {
@@ -72,4 +78,44 @@ juce::String resolvedFolder (const juce::String& folder)
         return {};
     return juce::String::fromUTF8 (resolved);
 }
+
+bool foldsCase (const juce::File& folder)
+{
+    // A folder not made yet takes its nearest parent's behaviour (ext4's casefold flag is inherited).
+    auto existing = folder;
+    while (!existing.isDirectory() && existing.getParentDirectory() != existing)
+        existing = existing.getParentDirectory();
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        const auto name = ".vantorel-case-probe-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()).toLowerCase();
+        const auto probe = existing.getChildFile (name);
+        const int fd = open (probe.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+            return false; // a folder we cannot write to gets no output from us either
+        }
+        close (fd);
+        struct stat swapped
+        {
+        };
+        const bool folds = stat (existing.getChildFile (name.toUpperCase()).getFullPathName().toRawUTF8(), &swapped) == 0;
+        unlink (probe.getFullPathName().toRawUTF8());
+        return folds;
+    }
+    return false;
+}
 #endif
+
+bool isSameDestination (const juce::File& a, const juce::File& b, bool foldCase)
+{
+    if (a == b || isSameFile (a, b))
+        return true;
+    const auto nameA = a.getFileName(), nameB = b.getFileName();
+    if (foldCase ? !nameA.equalsIgnoreCase (nameB) : nameA != nameB)
+        return false;
+    // The folders by identity too, so a link to a folder or a case-swapped folder name is that folder.
+    const auto folderA = a.getParentDirectory(), folderB = b.getParentDirectory();
+    return folderA == folderB || isSameFile (folderA, folderB);
+}

@@ -1,11 +1,35 @@
 #include "OutputFiles.h"
 
+#include <random>
 #include <stdexcept>
 
 bool makeFolderOf (const juce::File& target)
 {
     const auto folder = target.getParentDirectory();
     return folder.createDirectory().wasOk() || folder.isDirectory();
+}
+
+PendingFile::PendingFile (const juce::File& targetFile) : target (targetFile)
+{
+    // A generator of its own per name: jobs on several threads name their temporaries at once.
+    std::random_device entropy;
+    do
+        temp = target.getSiblingFile ("." + target.getFileName() + "." +
+                                      juce::String::toHexString ((juce::int64) entropy()).paddedLeft ('0', 8) + ".part");
+    while (temp.exists());
+}
+
+PendingFile::~PendingFile()
+{
+    if (!committed)
+        temp.deleteFile();
+}
+
+bool PendingFile::commit()
+{
+    // replaceFileIn renames over the target in one step; moveFileTo would delete the target first.
+    committed = temp.replaceFileIn (target);
+    return committed;
 }
 
 namespace
@@ -16,7 +40,8 @@ void writeAtomically (const juce::File& target, WriteFn&& write)
     const auto failed = [&] { return std::runtime_error (("cannot write '" + target.getFullPathName() + "'").toStdString()); };
     if (!makeFolderOf (target))
         throw failed();
-    juce::TemporaryFile temp (target);
+    PendingFile temp (target);
+    juce::int64 written = 0;
     {
         auto stream = temp.getFile().createOutputStream();
         if (stream == nullptr || stream->failedToOpen() || !write (*stream))
@@ -24,8 +49,10 @@ void writeAtomically (const juce::File& target, WriteFn&& write)
         stream->flush();
         if (stream->getStatus().failed())
             throw failed();
+        written = stream->getPosition();
     }
-    if (!temp.overwriteTargetFileWithTemporary())
+    // What the system kept after the close, not what the stream believed it wrote.
+    if (temp.getFile().getSize() != written || !temp.commit())
         throw failed();
 }
 } // namespace

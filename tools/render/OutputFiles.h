@@ -7,6 +7,26 @@
     so a folder that exists afterwards counts as made, whoever made it. */
 bool makeFolderOf (const juce::File& target);
 
+/** Where a file is written before it is complete: a hidden sibling, ".NAME.XXXXXXXX.part", that
+    no glob of audio files picks up and that commit() moves over the target in one step. Destroyed
+    uncommitted, it removes the temporary and the target stays as it was. */
+class PendingFile
+{
+public:
+    explicit PendingFile (const juce::File& target);
+    ~PendingFile();
+    PendingFile (const PendingFile&) = delete;
+    PendingFile& operator= (const PendingFile&) = delete;
+
+    const juce::File& getFile() const noexcept { return temp; }
+    /** Replaces the target with the temporary; false when the system refuses. */
+    bool commit();
+
+private:
+    juce::File target, temp;
+    bool committed = false;
+};
+
 /** Writes through a temporary sibling, so a failed run never leaves a half-written output.
     Throws std::runtime_error naming the file. */
 void writeBytesAtomically (const juce::File& target, const juce::MemoryBlock& bytes);

@@ -2,22 +2,23 @@
 
 #include "BlockQueue.h"
 #include "DemoSignal.h"
+#include "Interruption.h"
 #include "Numbers.h"
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <exception>
 #include <thread>
 
 namespace
 {
-/** Same dither for the same file wherever it falls in a batch. */
-constexpr unsigned ditherSeed = 0x5eed;
-
 /** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
 constexpr int streamTargetFrames = 16384;
 constexpr size_t blocksInFlight = 8;
 constexpr size_t queueDepth = 3;
+/** Copies in flight to each meter: enough to ride out the meters' uneven pace, bounded all the same. */
+constexpr size_t meterBlocks = 6;
 
 using Clock = std::chrono::steady_clock;
 
@@ -43,6 +44,8 @@ std::string summary (const RenderResult& r)
                 lu (r.before.rangeLu) + " -> " + lu (r.after.rangeLu) + " LU, true peak " + db (r.before.truePeakDbtp) + " -> " +
                 db (r.after.truePeakDbtp) + " dBTP, peak " + db (r.before.samplePeakDbfs) + " -> " + db (r.after.samplePeakDbfs) +
                 " dBFS; ";
+    if (r.clippedSamples > 0)
+        line += std::to_string (r.clippedSamples) + " samples clipped at full scale; ";
     return line + formatFixed (r.wallSeconds, 2) + " s, " + speed (r.wallSeconds) + "x real time (processor alone " +
            speed (r.processorSeconds) + "x)";
 }
@@ -105,7 +108,7 @@ using BlockPtr = std::unique_ptr<Block>;
 class Stages
 {
 public:
-    Stages (std::initializer_list<BlockQueue<BlockPtr>*> queuesToCancel) : queues (queuesToCancel) {}
+    explicit Stages (std::vector<BlockQueue<BlockPtr>*> queuesToCancel) : queues (std::move (queuesToCancel)) {}
 
     ~Stages()
     {
@@ -172,6 +175,34 @@ private:
     bool joined = false;
 };
 
+/** A loudness meter on a thread of its own, fed copies of the stream's blocks through a bounded
+    queue: its cost, several times the rest of a render, runs beside the pipeline instead of on
+    it, and the two meters and the pipeline share the cores. */
+struct MeterFeed
+{
+    MeterFeed (int channels, double rate, int frames) : meter (channels, rate), spare (meterBlocks), queue (meterBlocks)
+    {
+        for (size_t i = 0; i < meterBlocks; ++i)
+        {
+            auto block = std::make_unique<Block>();
+            block->audio.setSize (channels, frames);
+            spare.push (std::move (block));
+        }
+    }
+
+    void run()
+    {
+        while (auto block = queue.pop())
+        {
+            meter.add ((*block)->audio, (*block)->frames);
+            spare.push (std::move (*block));
+        }
+    }
+
+    LoudnessMeter meter;
+    BlockQueue<BlockPtr> spare, queue;
+};
+
 RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress)
 {
     const auto started = Clock::now();
@@ -185,14 +216,9 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     if (!processor.setBusesLayout (layout))
         throw UsageError ("the processor refused the channel layout");
 
-    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeed, options.quality.value_or (defaultQuality));
+    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
+                        options.quality.value_or (defaultQuality));
     const bool measured = measuresLoudness (options);
-    std::optional<LoudnessMeter> inputMeter, outputMeter;
-    if (measured)
-    {
-        inputMeter.emplace (channels, source.rate);
-        outputMeter.emplace (channels, source.rate);
-    }
 
     // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
     const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
@@ -203,38 +229,76 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         block->audio.setSize (channels, streamFrames);
         spare.push (std::move (block));
     }
+    // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
+    std::optional<MeterFeed> inputMeter, outputMeter;
+    std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
+    if (measured)
+    {
+        inputMeter.emplace (channels, source.rate, streamFrames);
+        outputMeter.emplace (channels, source.rate, streamFrames);
+        queues.insert (queues.end(), {&inputMeter->spare, &inputMeter->queue, &outputMeter->spare, &outputMeter->queue});
+    }
 
     double processorSeconds = 0.0;
     juce::int64 framesDone = 0;
     {
-        Stages stages{&spare, &toProcess, &toWrite};
+        Stages stages (queues);
         try
         {
+            if (measured)
+            {
+                stages.start ([&] { inputMeter->run(); });
+                stages.start ([&] { outputMeter->run(); });
+            }
             stages.start (
                 [&]
                 {
                     while (auto block = spare.pop())
                     {
-                        (*block)->frames = source.read ((*block)->audio, streamFrames);
-                        if ((*block)->frames == 0)
+                        stopIfInterrupted();
+                        const int frames = (*block)->frames = source.read ((*block)->audio, streamFrames);
+                        if (frames == 0)
                             break;
                         if (inputMeter)
-                            inputMeter->add ((*block)->audio, (*block)->frames);
+                        {
+                            auto copy = inputMeter->spare.pop();
+                            if (!copy)
+                                return;
+                            for (int ch = 0; ch < channels; ++ch)
+                                (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
+                            (*copy)->frames = frames;
+                            if (!inputMeter->queue.push (std::move (*copy)))
+                                return;
+                        }
                         if (!toProcess.push (std::move (*block)))
                             return;
                     }
                     toProcess.close();
+                    if (inputMeter)
+                        inputMeter->queue.close();
                 });
             stages.start (
                 [&]
                 {
                     while (auto block = toWrite.pop())
                     {
+                        stopIfInterrupted();
                         if (outputMeter)
-                            outputMeter->add ((*block)->audio, (*block)->frames);
-                        writer.write ((*block)->audio, (*block)->frames);
+                        {
+                            auto asWritten = outputMeter->spare.pop();
+                            if (!asWritten)
+                                return;
+                            writer.write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            (*asWritten)->frames = (*block)->frames;
+                            if (!outputMeter->queue.push (std::move (*asWritten)))
+                                return;
+                        }
+                        else
+                            writer.write ((*block)->audio, (*block)->frames);
                         spare.push (std::move (*block));
                     }
+                    if (outputMeter)
+                        outputMeter->queue.close();
                 });
         }
         catch (const std::system_error& e)
@@ -250,6 +314,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
             juce::MidiBuffer midi;
             while (auto block = toProcess.pop())
             {
+                stopIfInterrupted();
                 auto& audio = (*block)->audio;
                 const int frames = (*block)->frames;
                 const auto blockStarted = Clock::now();
@@ -286,11 +351,14 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.sampleRate = source.rate;
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
+    result.quantised = job.depth != BitDepth::float32 && !isLossy (job.type);
+    result.clippedSamples = writer.getClippedSamples();
+    result.floatPeakDbfs = 20.0 * std::log10 ((double) writer.getFloatPeak());
     result.measured = measured;
     if (measured)
     {
-        result.before = inputMeter->figures();
-        result.after = outputMeter->figures();
+        result.before = inputMeter->meter.figures();
+        result.after = outputMeter->meter.figures();
     }
     result.wallSeconds = secondsSince (started);
     return result;
@@ -342,6 +410,12 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
             progress.print (stdout, summary (*result));
         return exitDone;
     }
+    catch (const RenderInterrupted&)
+    {
+        // Named with the other unfinished files in the one line the run prints when it stops.
+        progress.update (index, 1.0);
+        return exitInterrupted;
+    }
     catch (const std::exception& e)
     {
         return failed (e, index, progress);
@@ -351,13 +425,15 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
 std::unique_ptr<VantorelAudioProcessor> makeProcessor() { return std::make_unique<VantorelAudioProcessor>(); }
 
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make)
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make, std::vector<int>* codes)
 {
     results.assign (jobs.size(), std::nullopt);
+    std::vector<int> jobCodes (jobs.size(), exitDone);
     std::atomic<size_t> next{0};
     std::atomic<int> worst{exitDone};
-    const auto record = [&] (int code)
+    const auto record = [&] (size_t job, int code)
     {
+        jobCodes[job] = code;
         for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
             ;
     };
@@ -365,6 +441,11 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     {
         for (auto i = next++; i < jobs.size(); i = next++)
         {
+            if (interruptingSignal() != 0)
+            {
+                record (i, exitInterrupted);
+                continue;
+            }
             std::unique_ptr<VantorelAudioProcessor> processor;
             std::string why;
             try
@@ -381,12 +462,12 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
             }
             if (processor == nullptr)
             {
-                record (failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
-                                                    "': no processor could be made (" + (why.empty() ? "none given" : why) + ")"),
-                                (int) i, progress));
+                record (i, failed (std::runtime_error ("cannot render '" + jobs[i].input.getFullPathName().toStdString() +
+                                                       "': no processor could be made (" + (why.empty() ? "none given" : why) + ")"),
+                                   (int) i, progress));
                 continue;
             }
-            record (runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
+            record (i, runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
         }
     };
 
@@ -408,6 +489,8 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     work();
     for (auto& worker : workers)
         worker.join();
+    if (codes != nullptr)
+        *codes = jobCodes;
     return worst.load();
 }
 
@@ -428,7 +511,9 @@ std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
                ", \"input_true_peak_dbtp\": " + jsonLevel (*r, r->before.truePeakDbtp) +
                ", \"output_true_peak_dbtp\": " + jsonLevel (*r, r->after.truePeakDbtp) +
                ", \"input_peak_dbfs\": " + jsonLevel (*r, r->before.samplePeakDbfs) +
-               ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) + ", \"channels\": " + std::to_string (r->channels) +
+               ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) +
+               ", \"output_float_peak_dbfs\": " + jsonNumber (r->floatPeakDbfs, 2) +
+               ", \"output_clipped_samples\": " + std::to_string (r->clippedSamples) + ", \"channels\": " + std::to_string (r->channels) +
                ", \"sample_rate\": " + formatFixed (r->sampleRate, 0) + ", \"seconds\": " + formatFixed (r->seconds, 3) +
                ", \"wall_seconds\": " + formatFixed (r->wallSeconds, 3) +
                ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + "}";

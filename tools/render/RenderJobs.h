@@ -15,7 +15,8 @@ enum ExitCode
 {
     exitDone = 0,
     exitWriteFailed = 1,
-    exitBadInput = 2
+    exitBadInput = 2,
+    exitInterrupted = 128 ///< stopped on request; the program exits with 128 + the signal's number
 };
 
 /** What one finished render measured, for the summary line and --report. */
@@ -27,11 +28,14 @@ struct RenderResult
     juce::String outputDescription;
     int channels = 0;
     double sampleRate = 0.0;
-    double seconds = 0.0;          ///< length of the audio
-    double wallSeconds = 0.0;      ///< the whole job: open, read, process, write, move into place
-    double processorSeconds = 0.0; ///< inside processBlock alone
-    bool measured = false;         ///< loudness measured (see measuresLoudness)
-    LoudnessFigures before, after;
+    double seconds = 0.0;             ///< length of the audio
+    double wallSeconds = 0.0;         ///< the whole job: open, read, process, write, move into place
+    double processorSeconds = 0.0;    ///< inside processBlock alone
+    bool measured = false;            ///< loudness measured (see measuresLoudness)
+    LoudnessFigures before, after;    ///< `after` as the file holds it: after dither and clipping
+    bool quantised = false;           ///< a 16- or 24-bit output
+    juce::int64 clippedSamples = 0;   ///< samples clipped at full scale (quantised outputs only)
+    double floatPeakDbfs = -INFINITY; ///< the output's peak before dither and clipping
 };
 
 /** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
@@ -46,10 +50,12 @@ using ProcessorFactory = std::function<std::unique_ptr<VantorelAudioProcessor>()
 std::unique_ptr<VantorelAudioProcessor> makeProcessor();
 
 /** Runs every job, up to `threads` at once, each through its own fresh processor from `make`;
-    results[i] is filled for each job that finished. A job whose processor cannot be made is
-    reported and fails; the others still run. */
+    results[i] is filled for each job that finished, and codes[i] (when given) holds each job's
+    exit code. A job whose processor cannot be made is reported and fails; the others still run.
+    Once the run is interrupted, running jobs stop and jobs not started get exitInterrupted. */
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make = makeProcessor);
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make = makeProcessor,
+             std::vector<int>* codes = nullptr);
 
 /** The results as a JSON array, one object per job that finished. */
 std::string reportJson (const std::vector<std::optional<RenderResult>>& results);

@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 namespace
@@ -10,6 +11,90 @@ namespace
 
 /** The type an input keeps by default; types we cannot write become WAV. */
 OutputType ownType (const juce::File& input) { return outputTypeForExtension (input.getFileExtension()).value_or (OutputType::wav); }
+
+juce::String quoted (const juce::File& file) { return "'" + file.getFullPathName() + "'"; }
+
+/** A file the run writes beside the audio, and the name it wants. */
+struct SideFile
+{
+    const char* option;
+    juce::File file;
+    const char* extension; ///< required, or nullptr for any name that is no audio file
+};
+
+bool hasAudioExtension (const juce::File& file)
+{
+    const auto ext = file.getFileExtension().toLowerCase();
+    return outputTypeForExtension (ext).has_value() || ext == ".aifc" || ext == ".oga" || ext == ".w64" || ext == ".rf64" || ext == ".caf";
+}
+
+/** Every file the run writes against every file it reads or writes, before anything is touched:
+    a side file that is an input or an output, or two outputs that are one file where the folder
+    ignores case, would lose one of them. */
+void checkDestinations (const RenderOptions& options, const std::vector<RenderJob>& jobs,
+                        const std::function<bool (const juce::File&)>& foldsCaseIn)
+{
+    std::map<juce::String, bool> folding;
+    const auto foldsIn = [&] (const juce::File& file)
+    {
+        const auto folder = file.getParentDirectory().getFullPathName();
+        const auto known = folding.find (folder);
+        return known != folding.end() ? known->second : (folding[folder] = foldsCaseIn (file.getParentDirectory()));
+    };
+
+    std::set<juce::String> inputs;
+    for (const auto& job : jobs)
+        inputs.insert (job.input.getFullPathName());
+    std::map<juce::String, const RenderJob*> byName; // outputs by folder and name in lower case
+    for (const auto& job : jobs)
+    {
+        const auto isInput = [&] (const RenderJob& other) { return other.input != juce::File() && isSameFile (job.output, other.input); };
+        if (inputs.count (job.output.getFullPathName()) != 0 || std::any_of (jobs.begin(), jobs.end(), isInput))
+            throw UsageError (("the output " + quoted (job.output) + " is also an input").toStdString());
+        const auto key = job.output.getFullPathName().toLowerCase();
+        const auto [seen, added] = byName.emplace (key, &job);
+        if (added)
+            continue;
+        if (seen->second->output == job.output)
+            throw UsageError (("two inputs would both write " + quoted (job.output)).toStdString());
+        if (foldsIn (job.output))
+            throw UsageError (("the outputs " + quoted (seen->second->output) + " and " + quoted (job.output) +
+                               " differ only in case, which their folder ignores: they would be one file")
+                                  .toStdString());
+    }
+
+    const SideFile sides[] = {{"--report", options.report, ".json"},
+                              {"--save-state", options.saveState, nullptr},
+                              {"--curve", options.curvePng, ".png"},
+                              {"--editor-png", options.editorPng, ".png"}};
+    for (size_t i = 0; i < std::size (sides); ++i)
+    {
+        const auto& side = sides[i];
+        if (side.file == juce::File())
+            continue;
+        const auto named = juce::String (side.option) + " " + quoted (side.file);
+        const bool fold = foldsIn (side.file);
+        for (const auto& job : jobs)
+        {
+            if (job.input != juce::File() && isSameDestination (side.file, job.input, fold))
+                throw UsageError ((named + " would overwrite the input " + quoted (job.input)).toStdString());
+            if (isSameDestination (side.file, job.output, fold))
+                throw UsageError ((named + " is also the output " + quoted (job.output)).toStdString());
+        }
+        for (size_t j = 0; j < i; ++j)
+            if (sides[j].file != juce::File() && isSameDestination (side.file, sides[j].file, fold))
+                throw UsageError (
+                    (juce::String (sides[j].option) + " " + quoted (sides[j].file) + " and " + named + " are one file").toStdString());
+        // An audio name is nearly always an input the option swallowed for want of its own value.
+        if (hasAudioExtension (side.file))
+            throw UsageError (
+                (named + " has an audio file's name; did the option take an input? " + side.option + " wants a " +
+                 (side.extension != nullptr ? juce::String (side.extension) + " name" : juce::String ("name that is no audio file")))
+                    .toStdString());
+        if (side.extension != nullptr && !side.file.hasFileExtension (side.extension))
+            throw UsageError ((named + ": " + side.option + " wants a " + side.extension + " name").toStdString());
+    }
+}
 
 RenderJob planOne (const RenderOptions& options, const juce::File& input, bool intoFolder)
 {
@@ -51,7 +136,7 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
 }
 } // namespace
 
-std::vector<RenderJob> planRenders (const RenderOptions& options)
+std::vector<RenderJob> planRenders (const RenderOptions& options, const std::function<bool (const juce::File&)>& foldsCaseIn)
 {
     const bool intoFolder =
         options.output != juce::File() && (options.inputs.size() > 1 || options.outputNamesFolder || options.output.isDirectory());
@@ -64,16 +149,6 @@ std::vector<RenderJob> planRenders (const RenderOptions& options)
     if (options.quality.has_value() && std::none_of (jobs.begin(), jobs.end(), [] (const RenderJob& job) { return isLossy (job.type); }))
         throw UsageError ("--quality is for Ogg Vorbis, Opus and MP3 outputs; no output here is one");
 
-    std::set<juce::String> inputs, outputs;
-    for (const auto& job : jobs)
-        inputs.insert (job.input.getFullPathName());
-    for (const auto& job : jobs)
-    {
-        if (!outputs.insert (job.output.getFullPathName()).second)
-            throw UsageError (("two inputs would both write '" + job.output.getFullPathName() + "'").toStdString());
-        const auto isInput = [&] (const RenderJob& other) { return other.input != juce::File() && isSameFile (job.output, other.input); };
-        if (inputs.count (job.output.getFullPathName()) != 0 || std::any_of (jobs.begin(), jobs.end(), isInput))
-            throw UsageError (("the output '" + job.output.getFullPathName() + "' is also an input").toStdString());
-    }
+    checkDestinations (options, jobs, foldsCaseIn);
     return jobs;
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FileIdentity.h"
 #include "RenderOptions.h"
+
+#include <functional>
 
 /** One file to render: where from (empty: the demo), where to and as what. */
 struct RenderJob
@@ -13,5 +16,7 @@ struct RenderJob
 
 /** The outputs for the inputs asked for, with their types and bit depths. Throws UsageError for a
     type or bit depth that cannot be written, --quality with no lossy output, an output that is an
-    input (by device and inode, however it is spelt), or two inputs that would write the same output. */
-std::vector<RenderJob> planRenders (const RenderOptions& options);
+    input (by device and inode, however it is spelt), two inputs that would write the same output, two outputs whose names differ only in
+   case where `foldsCaseIn` says their folder ignores case, or a side file (--report, --save-state, --curve,
+    --editor-png) that is an input, an output or another side file, or has an audio file's name. */
+std::vector<RenderJob> planRenders (const RenderOptions& options, const std::function<bool (const juce::File&)>& foldsCaseIn = foldsCase);
