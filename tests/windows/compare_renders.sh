@@ -55,17 +55,19 @@ for input in in.wav in.flac; do
     compare "linux-${input%.*}.wav" "windows-${input%.*}.wav" "$input to 32-bit float WAV" || fail "$input: renders differ"
 done
 
-# Integer outputs are dithered with the same seed on both platforms: the same bytes of audio.
+# Integer outputs are dithered from the output's name on both platforms: the same name in two
+# folders gives the same bytes of audio.
+mkdir -p linux windows
 for out in out24.wav out.flac out.aiff; do
-    "$linux" --quiet in.wav -o "linux-$out" --bit-depth 24 "${settings[@]}" || fail "Linux render to $out"
-    win --quiet "$(z in.wav)" -o "$(z "windows-$out")" --bit-depth 24 "${settings[@]}" || fail "Windows render to $out"
+    "$linux" --quiet in.wav -o "linux/$out" --bit-depth 24 "${settings[@]}" || fail "Linux render to $out"
+    win --quiet "$(z in.wav)" -o "$(z "windows/$out")" --bit-depth 24 "${settings[@]}" || fail "Windows render to $out"
 done
-cmp -s linux-out24.wav windows-out24.wav || fail "24-bit WAV outputs differ"
-flac -s -d -f -o linux-out.flac.wav linux-out.flac && flac -s -d -f -o windows-out.flac.wav windows-out.flac \
+cmp -s linux/out24.wav windows/out24.wav || fail "24-bit WAV outputs differ"
+flac -s -d -f -o linux/out.flac.wav linux/out.flac && flac -s -d -f -o windows/out.flac.wav windows/out.flac \
     || fail "decoding the FLAC outputs"
-cmp -s linux-out.flac.wav windows-out.flac.wav || fail "FLAC outputs decode to different audio"
-[ "$(head -c 4 windows-out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
-cmp -s linux-out.aiff windows-out.aiff || fail "AIFF outputs differ"
+cmp -s linux/out.flac.wav windows/out.flac.wav || fail "FLAC outputs decode to different audio"
+[ "$(head -c 4 windows/out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
+cmp -s linux/out.aiff windows/out.aiff || fail "AIFF outputs differ"
 
 # Settings saved on either platform load on the other and reproduce the render.
 "$linux" --quiet --rate 44100 "${settings[@]}" -o linux-demo.wav --save-state linux.bin || fail "Linux save"
