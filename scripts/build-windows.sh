@@ -33,6 +33,8 @@ sources=(
     "flac 1.4.2+ds-2"
     "libvorbis 1.3.7-1"
     "opus 1.3.1-3"
+    "mpg123 1.31.2-1+deb12u1"
+    "lame 3.100-6"
     "libsndfile 1.2.0-1+deb12u1"
     "libebur128 1.2.6-1"
 )
@@ -55,8 +57,21 @@ fetch_source() {
             orig=$(find "$work/src" -maxdepth 1 -name "${name}_*.orig.tar.*" | head -n1)
             [[ -n $orig ]] && ! find "$work/src" -mindepth 1 -maxdepth 1 -type d | grep -q . \
                 || { echo "apt-get source $name=$version failed"; exit 1; }
-            echo "$name: no Debian tarball on the mirror, building its upstream tarball from the archive" >&2
+            echo "$name: the mirror lacks part of its source package; building its upstream tarball from the archive" >&2
             tar -xf "$orig" -C "$work/src"
+            # Debian's changes, where the mirror has them: the files apt fetched were checked
+            # against the archive's index, only the upstream signature was missing.
+            local debian tree
+            debian=$(find "$work/src" -maxdepth 1 -name "${name}_*.debian.tar.*" | head -n1)
+            tree=$(find "$work/src" -mindepth 1 -maxdepth 1 -type d | head -n1)
+            if [[ -n $debian && -n $tree ]]; then
+                tar -xf "$debian" -C "$tree"
+                if [[ -f $tree/debian/patches/series ]]; then
+                    grep -v '^\s*\(#\|$\)' "$tree/debian/patches/series" | while read -r patch _; do
+                        patch -d "$tree" -p1 -s < "$tree/debian/patches/$patch" || exit 1
+                    done
+                fi
+            fi
         fi
         touch "$work/src/.unpacked"
     fi
@@ -133,12 +148,18 @@ build_dep() {
             # Its configure would fortify the sources, which then need MinGW's libssp at every link.
             autotools_dep "$tree" "$work" --disable-doc --disable-extra-programs --disable-stack-protector \
                 CFLAGS="-O2 -D_FORTIFY_SOURCE=0" ;;
+        mpg123)
+            # The decoding library alone: no player, no output modules.
+            autotools_dep "$tree" "$work" --disable-components --enable-libmpg123 --disable-modules --with-cpu=x86-64 ;;
+        lame)
+            # The encoding library alone.
+            autotools_dep "$tree" "$work" --disable-frontend --disable-decoder --disable-gtktest --disable-analyzer-hooks ;;
         libebur128)
             cmake_dep "$tree" "$work" -DBUILD_STATIC_LIBS=ON -DENABLE_INTERNAL_QUEUE_H=ON ;;
         libsndfile)
             # FLAC's headers import its functions from a DLL unless told the library is static.
             cmake_dep "$tree" "$work" -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
-                -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=OFF -DINSTALL_MANPAGES=OFF ;;
+                -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF ;;
     esac
     echo "$stamp_all" > "$work/prefix/.built"
 }
@@ -146,6 +167,11 @@ build_dep() {
 for entry in "${sources[@]}"; do
     build_dep $entry
 done
+
+# libsndfile's pkg-config file names LAME without the folder it is in.
+sndfile_pc=$(printf '%s\n' "${prefixes[@]}" | grep '/libsndfile_')/lib/pkgconfig/sndfile.pc
+lame_lib=$(printf '%s\n' "${prefixes[@]}" | grep '/lame_')/lib
+grep -qF -- "-L$lame_lib " "$sndfile_pc" || sed -i "s|^Libs.private: -lmp3lame|Libs.private: -L$lame_lib -lmp3lame|" "$sndfile_pc"
 
 # GoogleTest from Debian's source copy, for the test programs that run under Wine.
 gtest_version=$(dpkg-query -W -f='${Version}' googletest)

@@ -3,7 +3,8 @@
    at a process limit); VANTOREL_SHIM_SLOW_STRERROR=MS makes reading libsndfile's global error take
    that long, so another job's failing open lands in between; VANTOREL_SHIM_SLOW_WRITE=MS makes every
    block written take that long, so that a render is still running when a test interrupts it;
-   VANTOREL_SHIM_METER_GATE=PATH holds every loudness meter's input while PATH exists. */
+   VANTOREL_SHIM_METER_GATE=PATH holds every loudness meter's input while PATH exists;
+   VANTOREL_SHIM_NO_MPEG=1 makes libsndfile list no MPEG container, as a build without MP3 does. */
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -21,6 +22,18 @@ typedef sf_count_t (*writef_float_fn) (SNDFILE*, const float*, sf_count_t);
 typedef sf_count_t (*writef_int_fn) (SNDFILE*, const int*, sf_count_t);
 typedef struct ebur128_state ebur128_state;
 typedef int (*add_frames_fn) (ebur128_state*, const float*, size_t);
+typedef int (*command_fn) (SNDFILE*, int, void*, int);
+typedef struct
+{
+    int format;
+    const char* name;
+    const char* extension;
+} format_info;
+enum
+{
+    get_format_major = 0x1031, /* SFC_GET_FORMAT_MAJOR */
+    format_mpeg = 0x230000     /* SF_FORMAT_MPEG */
+};
 
 static atomic_int started;
 static create_fn real_create;
@@ -28,6 +41,7 @@ static strerror_fn real_strerror;
 static writef_float_fn real_writef_float;
 static writef_int_fn real_writef_int;
 static add_frames_fn real_add_frames;
+static command_fn real_command;
 
 /* Looked up once at load, before any thread exists. */
 __attribute__ ((constructor)) static void find_real_functions (void)
@@ -37,6 +51,16 @@ __attribute__ ((constructor)) static void find_real_functions (void)
     real_writef_float = (writef_float_fn) dlsym (RTLD_NEXT, "sf_writef_float");
     real_writef_int = (writef_int_fn) dlsym (RTLD_NEXT, "sf_writef_int");
     real_add_frames = (add_frames_fn) dlsym (RTLD_NEXT, "ebur128_add_frames_float");
+    real_command = (command_fn) dlsym (RTLD_NEXT, "sf_command");
+}
+
+int sf_command (SNDFILE* file, int command, void* data, int size)
+{
+    const int result = real_command (file, command, data, size);
+    if (command == get_format_major && result == 0 && getenv ("VANTOREL_SHIM_NO_MPEG") != NULL &&
+        ((format_info*) data)->format == format_mpeg)
+        ((format_info*) data)->format = 0;
+    return result;
 }
 
 int pthread_create (pthread_t* thread, const pthread_attr_t* attr, void* (*start) (void*), void* arg)

@@ -314,6 +314,13 @@ VANTOREL_SHIM_THREADS=0 with_shim "$render" --quiet thr-a.wav thr-b.wav -o thr-n
 [ "$code" -eq 1 ] && grep -q "thr-a" thr.err && grep -q "thr-b" thr.err && [ -z "$(ls thr-none 2>/dev/null)" ] \
     || fail "no threads at all: exit $code, wrote $(ls thr-none 2>/dev/null): $(cat thr.err)"
 
+# A type the build's sound file library cannot write is a usage error before anything is
+# rendered, not a failure of every job at the end.
+VANTOREL_SHIM_NO_MPEG=1 with_shim "$render" --quiet thr-a.wav thr-b.wav -o no-mp3 --type mp3 2> nompeg.err; code=$?
+[ "$code" -eq 2 ] && grep -q "writes no MP3" nompeg.err && [ -z "$(ls no-mp3 2> /dev/null)" ] \
+    || fail "MP3 missing from the build: exit $code, wrote $(ls no-mp3 2> /dev/null): $(cat nompeg.err)"
+"$render" --quiet thr-a.wav -o with-mp3.mp3 || fail "this build writes no MP3"
+
 # Under -j every failed open is reported with its own file's message, even when another job's
 # open fails while the first one is still reading its message.
 printf 'plain text, not audio at all\n' > garbage.wav

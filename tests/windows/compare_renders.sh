@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The Windows renderer under Wine against the Linux renderer on the same files and settings:
-# WAV and FLAC inputs, float, 24-bit WAV, FLAC and AIFF outputs, exit codes of refused runs, and
+# WAV, FLAC and MP3 inputs, float, 24-bit WAV, FLAC, AIFF and MP3 outputs, exit codes of refused runs, and
 # settings files saved on one platform loaded on the other. Run inside the Wine session of
 # scripts/test-windows.sh: compare_renders.sh LINUX_RENDERER WINDOWS_RENDERER_EXE
 set -uo pipefail
@@ -68,6 +68,16 @@ flac -s -d -f -o linux/out.flac.wav linux/out.flac && flac -s -d -f -o windows/o
 cmp -s linux/out.flac.wav windows/out.flac.wav || fail "FLAC outputs decode to different audio"
 [ "$(head -c 4 windows/out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
 cmp -s linux/out.aiff windows/out.aiff || fail "AIFF outputs differ"
+
+# MP3 both ways: the Windows renderer writes what Linux's own decoder reads, and reads what the
+# Linux renderer wrote as the Linux renderer does.
+"$linux" --quiet in.wav -o linux/out.mp3 "${settings[@]}" || fail "Linux render to MP3"
+win --quiet "$(z in.wav)" -o "$(z windows/out.mp3)" "${settings[@]}" || fail "Windows render to MP3"
+mpg123 -q -w windows/out.mp3.wav windows/out.mp3 && [ "$(soxi -s windows/out.mp3.wav)" -ge 176400 ] \
+    || fail "the Windows MP3 does not decode to the whole render"
+"$linux" --quiet linux/out.mp3 -o linux/from-mp3.wav || fail "Linux render of an MP3"
+win --quiet "$(z linux/out.mp3)" -o "$(z windows/from-mp3.wav)" || fail "Windows render of an MP3"
+compare linux/from-mp3.wav windows/from-mp3.wav "an MP3 input" || fail "an MP3 input renders differently"
 
 # Settings saved on either platform load on the other and reproduce the render.
 "$linux" --quiet --rate 44100 "${settings[@]}" -o linux-demo.wav --save-state linux.bin || fail "Linux save"

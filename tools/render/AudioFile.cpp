@@ -196,6 +196,27 @@ juce::String extensionFor (OutputType type)
 
 BitDepth defaultBitDepth (OutputType type) { return type == OutputType::flac ? BitDepth::int24 : BitDepth::float32; }
 
+bool isWritable (OutputType type)
+{
+    // The library lists only the containers and codecs it was built with.
+    const auto listed = [] (int countCommand, int itemCommand, int wanted)
+    {
+        int count = 0;
+        sf_command (nullptr, countCommand, &count, sizeof (count));
+        for (int i = 0; i < count; ++i)
+        {
+            SF_FORMAT_INFO info{};
+            info.format = i;
+            if (sf_command (nullptr, itemCommand, &info, sizeof (info)) == 0 && info.format == wanted)
+                return true;
+        }
+        return false;
+    };
+    const int format = sndfileFormat (type, defaultBitDepth (type));
+    return listed (SFC_GET_FORMAT_MAJOR_COUNT, SFC_GET_FORMAT_MAJOR, format & SF_FORMAT_TYPEMASK) &&
+           listed (SFC_GET_FORMAT_SUBTYPE_COUNT, SFC_GET_FORMAT_SUBTYPE, format & SF_FORMAT_SUBMASK);
+}
+
 juce::String bitDepthProblem (OutputType type, BitDepth depth)
 {
     if (type == OutputType::flac && depth == BitDepth::float32)

@@ -48,6 +48,8 @@ juce::String extensionFor (OutputType type);
 BitDepth defaultBitDepth (OutputType type);
 /** Why `depth` cannot be written as `type`, or empty when it can. */
 juce::String bitDepthProblem (OutputType type, BitDepth depth);
+/** Whether the sound file library of this build has the encoder `type` needs. */
+bool isWritable (OutputType type);
 
 /** True for Ogg Vorbis, Opus and MP3, which take --quality instead of a bit depth. */
 bool isLossy (OutputType type);

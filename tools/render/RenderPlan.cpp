@@ -126,6 +126,10 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
         job.type = *type;
     }
 
+    if (!isWritable (job.type))
+        throw UsageError (
+            ("this build writes no " + extensionFor (job.type).substring (1).toUpperCase() + " files ('" + job.output.getFileName() + "')")
+                .toStdString());
     job.depth =
         isLossy (job.type) && !options.bitDepth.has_value() ? BitDepth::float32 : options.bitDepth.value_or (defaultBitDepth (job.type));
     if (const auto problem = bitDepthProblem (job.type, job.depth); problem.isNotEmpty())
