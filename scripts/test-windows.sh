@@ -24,6 +24,8 @@ if [[ ${1:-} == --in-session ]]; then
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900
     echo "== renderer: Windows against Linux"
     tests/windows/compare_renders.sh "$1" "$2"
+    echo "== renderer: Windows names, folders, case and Ctrl-C"
+    tests/windows/unicode_names.sh "$2"
     echo "== Standalone: its live window"
     tests/support/standalone_live.sh "$5" "$1" wine "$3"
     echo "== installer: silent install, the installed VST3 loaded, silent uninstall"

@@ -93,7 +93,12 @@ std::mutex opening;
 SndfileHandle openFile (const juce::File& file, int mode, SF_INFO& info, juce::String& error)
 {
     const std::lock_guard<std::mutex> lock (opening);
+#if JUCE_WINDOWS
+    // The narrow open reads names in the ANSI code page; the wide one takes every name.
+    SndfileHandle handle (sf_wchar_open (file.getFullPathName().toWideCharPointer(), mode, &info));
+#else
     SndfileHandle handle (sf_open (file.getFullPathName().toRawUTF8(), mode, &info));
+#endif
     if (handle == nullptr)
         error = oneLine (sf_strerror (nullptr));
     return handle;

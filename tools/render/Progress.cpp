@@ -1,5 +1,7 @@
 #include "Progress.h"
 
+#include "Console.h"
+
 #include "Numbers.h"
 
 #include <chrono>
@@ -73,6 +75,6 @@ void Progress::draw()
 
 void Progress::clear()
 {
-    std::fputs ("\r\033[K", stderr);
+    std::fputs (eraseLine(), stderr);
     std::fflush (stderr);
 }

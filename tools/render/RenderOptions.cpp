@@ -1,5 +1,7 @@
 #include "RenderOptions.h"
 
+#include "Console.h"
+
 #include "FileIdentity.h"
 #include "Numbers.h"
 #include "SettingUnits.h"
@@ -140,7 +142,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         {
             const auto path = value();
             options.output = fileArgument (path);
-            options.outputNamesFolder = path.endsWith ("/");
+            options.outputNamesFolder = endsWithSeparator (path);
         }
         else if (arg == "--type")
             options.type = parseType (value());

@@ -56,7 +56,9 @@ void checkDestinations (const RenderOptions& options, const std::vector<RenderJo
         if (added)
             continue;
         if (seen->second->output == job.output)
-            throw UsageError (("two inputs would both write " + quoted (job.output)).toStdString());
+            throw UsageError (
+                ("the inputs " + quoted (seen->second->input) + " and " + quoted (job.input) + " would both write " + quoted (job.output))
+                    .toStdString());
         if (foldsIn (job.output))
             throw UsageError (("the outputs " + quoted (seen->second->output) + " and " + quoted (job.output) +
                                " differ only in case, which their folder ignores: they would be one file")

@@ -1,5 +1,6 @@
 // vantorel-render: runs audio files through the Vantorel processor offline, as a host would.
 
+#include "Console.h"
 #include "EditorPicture.h"
 #include "Interruption.h"
 #include "Numbers.h"
@@ -13,7 +14,6 @@
 #include <clocale>
 #include <iostream>
 #include <thread>
-#include <unistd.h>
 
 namespace
 {
@@ -52,7 +52,7 @@ int run (const RenderOptions& options)
 
     const auto jobs = planRenders (options);
     const int threads = options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
-    Progress progress ((int) jobs.size(), !options.quiet && isatty (STDERR_FILENO) != 0);
+    Progress progress ((int) jobs.size(), !options.quiet && prepareConsole());
     int code = exitDone;
     std::vector<std::optional<RenderResult>> results (jobs.size());
     std::vector<int> codes (jobs.size(), exitInterrupted);
@@ -137,9 +137,7 @@ int main (int argc, char* argv[])
     // As any host does; our own number parsing and printing do not depend on it.
     std::setlocale (LC_ALL, "");
     juce::ScopedJuceInitialiser_GUI framework;
-    juce::StringArray args;
-    for (int i = 1; i < argc; ++i)
-        args.add (juce::String::fromUTF8 (argv[i]));
+    const auto args = commandLineArguments (argc, argv);
 
     try
     {

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** The command line and the terminal as each system has them. One implementation per platform. */
+
+/** The program's arguments after its name, as the user typed them: on Windows from the wide
+    command line, since `argv` there is in the ANSI code page and loses every other character. */
+juce::StringArray commandLineArguments (int argc, char* argv[]);
+
+/** Makes the terminal show UTF-8 text and, where it can, erase a line on request; says whether
+    standard error is a terminal. */
+bool prepareConsole();
+
+/** What erases the progress line: the escape sequence where the terminal takes it, otherwise
+    spaces over the line. */
+const char* eraseLine() noexcept;
+
+/** Whether `path` ends in a folder separator of this system ('/', and on Windows also '\'). */
+bool endsWithSeparator (const juce::String& path);

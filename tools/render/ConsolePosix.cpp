@@ -1,0 +1,17 @@
+#include "Console.h"
+
+#include <unistd.h>
+
+juce::StringArray commandLineArguments (int argc, char* argv[])
+{
+    juce::StringArray args;
+    for (int i = 1; i < argc; ++i)
+        args.add (juce::String::fromUTF8 (argv[i]));
+    return args;
+}
+
+bool prepareConsole() { return isatty (STDERR_FILENO) != 0; }
+
+const char* eraseLine() noexcept { return "\r\033[K"; }
+
+bool endsWithSeparator (const juce::String& path) { return path.endsWith ("/"); }
