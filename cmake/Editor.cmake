@@ -33,6 +33,9 @@ set(VANTOREL_EDITOR_SOURCES
     src/editor/UiLanguage.cpp
     src/editor/DialogTexts.cpp
     src/editor/VBlankStandIn.cpp
+    src/editor/EditorZoom.cpp
+    src/editor/ControlTexts.cpp
+    src/editor/PanelControls.cpp
     ${_platform_language})
 
 target_sources(Vantorel PRIVATE ${VANTOREL_EDITOR_SOURCES})

@@ -10,7 +10,8 @@
 #include <optional>
 
 /** What the editor is made from: the processor it edits (as any processor), the parameters its
-    controls show, the pin lights and the server to ask about updates (none: ask nobody). */
+    controls show, the pin lights, the server to ask about updates (none: ask nobody) and the
+    file of the user's window size. */
 struct EditorContext
 {
     static constexpr int numKnobs = 5;
@@ -21,4 +22,6 @@ struct EditorContext
     std::array<VantorelFloatParameter*, PinLights::numPins> pins;
     const PinLights& pinLights;
     std::optional<UpdateServer> updateServer;
+    /** Where the user's window size is kept (none: open at 100 % and remember nothing). */
+    std::optional<juce::File> zoomSettings;
 };

@@ -64,14 +64,32 @@ void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, 
     // maxSliderPos is where value 0 sits, so the thumb spans the same travel as the printed grid.
     const auto top = (int) ((float) (height - frameHeight) / maxSliderPos * sliderPos);
     const int frame = lights->isLit (pinIndex) ? 1 : 0;
+    const juce::Rectangle<int> thumb{0, top, image.getWidth(), frameHeight};
     image.drawFrame (g, frame, frameHeight, 0, top);
-    drawnLit = frame;
-    drawnThumb = {0, top, image.getWidth(), frameHeight};
+    drawnThumb = thumb;
+    if (g.clipRegionIntersects (thumb))
+        drawnLit = frame;
 }
 
 void CustomLookAndFeel_EnableBtn::drawTickBox (juce::Graphics& g, juce::Component&, float, float, float, float, bool, bool, bool, bool)
 {
     g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+}
+
+void CustomLookAndFeel_EnableBtn::drawToggleButton (juce::Graphics& g, juce::ToggleButton&, bool, bool)
+{
+    g.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+}
+
+void CustomLookAndFeel_Corner::drawCornerResizer (juce::Graphics& g, int w, int h, bool isMouseOver, bool isMouseDragging)
+{
+    if (!isMouseOver && !isMouseDragging)
+        return;
+    // Three diagonal grips in the readouts' orange.
+    g.setColour (juce::Colour (0xffff8a1c).withAlpha (isMouseDragging ? 1.0f : 0.7f));
+    const auto size = (float) juce::jmin (w, h);
+    for (float i = 0.3f; i < 1.0f; i += 0.3f)
+        g.drawLine ((float) w - size * i, (float) h, (float) w, (float) h - size * i, 1.5f);
 }
 
 void CustomLookAndFeel_RotarySlider::drawRotarySlider (juce::Graphics& g, int, int, int width, int height, float sliderPosProportional,

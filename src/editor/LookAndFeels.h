@@ -36,7 +36,8 @@ public:
     void drawLinearSliderThumb (juce::Graphics&, int x, int y, int width, int height, float sliderPos, float minSliderPos,
                                 float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
-    /** Whether the thumb shows a state other than the pin's now: it needs drawing again. */
+    /** Whether the thumb shows a state other than the pin's now: it needs drawing again. A paint
+        whose clip missed the thumb leaves what the screen shows unknown, so the thumb stays stale. */
     bool isStale() const noexcept { return drawnLit != (lights->isLit (pinIndex) ? 1 : 0); }
 
     /** Where the thumb was last drawn, in the slider's coordinates. */
@@ -55,6 +56,16 @@ class CustomLookAndFeel_EnableBtn : public CustomLookAndFeel
 public:
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked, bool isEnabled,
                       bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+    /** Nothing either, also no focus frame: the editor rings a control the keyboard focused. */
+    void drawToggleButton (juce::Graphics&, juce::ToggleButton&, bool shouldDrawButtonAsHighlighted, bool shouldDrawButtonAsDown) override;
+};
+
+/** The window's resize corner: grip lines only while the mouse is over it, so the panel at rest
+    shows its picture alone. */
+class CustomLookAndFeel_Corner : public juce::LookAndFeel_V4
+{
+public:
+    void drawCornerResizer (juce::Graphics&, int w, int h, bool isMouseOver, bool isMouseDragging) override;
 };
 
 /** A knob whose notched rim steps through four frames, one step per 1/1080 of the range. */

@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
 
+#include "editor/ControlTexts.h"
 #include "editor/DialogTexts.h"
 #include "editor/EditorPictures.h"
+#include "editor/EditorZoom.h"
 #include "editor/UiLanguage.h"
 
 #include <BinaryData.h>
@@ -34,6 +36,8 @@ constexpr int pinLeft (int i) { return 72 + 38 * i; }
 constexpr int displayLeft (int k) { return 20 + 98 * k; }
 constexpr int displayTop = 576;
 constexpr int displayCells = 5;
+// The user's size is written once it has stood still this many timer ticks, not on every step of a drag.
+constexpr int ticksBeforeSavingZoom = 10;
 
 juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
@@ -89,7 +93,7 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (const EditorContext&
     for (int i = 0; i < numPins; ++i)
     {
         auto& slider = pinSliders[(size_t) i];
-        slider = std::make_unique<juce::Slider> (juce::Slider::LinearVertical, juce::Slider::NoTextBox);
+        slider = std::make_unique<PanelSlider> (juce::Slider::LinearVertical, context.pins[(size_t) i]->getDefaultValue());
         slider->setName (context.pins[(size_t) i]->name);
         slider->setComponentID (context.pins[(size_t) i]->getParameterID());
         slider->setRange (0.0, 1.0, 0.001);
@@ -120,7 +124,21 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (const EditorContext&
     noticeButton.setImages (false, false, false, logo, 1.0f, juce::Colours::transparentBlack, logo, 1.0f, juce::Colours::transparentBlack,
                             logo, 1.0f, juce::Colours::transparentBlack, 0.0f);
 
-    setSize (windowWidth, windowHeight);
+    // Any size from 75 % to 200 %, the panel's aspect kept, by the corner, the host or the menu.
+    setResizable (true, true);
+    setResizeLimits (
+        juce::roundToInt ((float) windowWidth * EditorZoom::minimum), juce::roundToInt ((float) windowHeight * EditorZoom::minimum),
+        juce::roundToInt ((float) windowWidth * EditorZoom::maximum), juce::roundToInt ((float) windowHeight * EditorZoom::maximum));
+    getConstrainer()->setFixedAspectRatio ((double) windowWidth / (double) windowHeight);
+    cornerLook = std::make_unique<CustomLookAndFeel_Corner>();
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (cornerLook.get());
+
+    zoomSettings = context.zoomSettings;
+    savedZoom = zoomSettings.has_value() ? EditorZoom::load (*zoomSettings) : 1.0f;
+    setSize (juce::roundToInt ((float) windowWidth * savedZoom), juce::roundToInt ((float) windowHeight * savedZoom));
+    // What the window rounds the stored size to is the stored size: opening it writes nothing.
+    savedZoom = laidOutZoom;
     drawBG();
     startTimer (timerPeriodMs);
 
@@ -134,12 +152,8 @@ VantorelAudioProcessorEditor::VantorelAudioProcessorEditor (const EditorContext&
     resetLook = std::make_unique<CustomLookAndFeel_ResetBtn>();
     resetButton.setLookAndFeel (resetLook.get());
 
-    // The panel has no keyboard operation: a click on a pin would otherwise hand the keyboard focus
-    // to the first button, which the framework then frames (the power switch, in some hosts).
-    for (juce::Component* button : {static_cast<juce::Component*> (enableButton.get()), static_cast<juce::Component*> (&resetButton),
-                                    static_cast<juce::Component*> (&logoButton), static_cast<juce::Component*> (&noticeButton)})
-        if (button != nullptr)
-            button->setWantsKeyboardFocus (false);
+    prepareForKeyboardAndReaders();
+    resized();
 }
 
 VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
@@ -148,6 +162,8 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     updateCheck.reset();
     stopTimer();
     cancelPendingUpdate();
+    if (laidOutZoom != savedZoom)
+        saveZoomIfChosen();
 
     // Detach every look while both sides are alive; the framework asserts on a dangling one.
     for (auto* knob : knobs())
@@ -159,12 +175,14 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
         enableButton->setLookAndFeel (nullptr);
     resetButton.setLookAndFeel (nullptr);
     noticeButton.setLookAndFeel (nullptr);
+    if (resizableCorner != nullptr)
+        resizableCorner->setLookAndFeel (nullptr);
 }
 
 void VantorelAudioProcessorEditor::createKnob (VantorelFloatParameter& param, int index)
 {
     const auto& knobRow = knobTable[(size_t) index];
-    auto knob = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
+    auto knob = std::make_unique<PanelSlider> (juce::Slider::RotaryHorizontalVerticalDrag, knobRow.doubleClickValue);
     knob->setName (param.name);
     knob->setComponentID (param.getParameterID());
     knob->setTextBoxStyle (juce::Slider::NoTextBox, false, 0, 0);
@@ -177,14 +195,14 @@ void VantorelAudioProcessorEditor::createKnob (VantorelFloatParameter& param, in
     knob->addListener (this);
     addAndMakeVisible (*knob);
 
-    std::array<std::unique_ptr<juce::Slider>*, numKnobs> members{&inputKnob, &shapeKnob, &attackKnob, &releaseKnob, &outputKnob};
+    std::array<std::unique_ptr<PanelSlider>*, numKnobs> members{&inputKnob, &shapeKnob, &attackKnob, &releaseKnob, &outputKnob};
     *members[(size_t) index] = std::move (knob);
 }
 
 void VantorelAudioProcessorEditor::createEnableButton (VantorelBoolParameter& param)
 {
     // No button text: the switch is invisible and the background shows its state.
-    enableButton = std::make_unique<juce::ToggleButton>();
+    enableButton = std::make_unique<PanelButton<juce::ToggleButton>>();
     enableButton->setName (param.name);
     enableButton->setComponentID (param.getParameterID());
     enableButton->setToggleState (true, juce::dontSendNotification);
@@ -195,7 +213,169 @@ void VantorelAudioProcessorEditor::createEnableButton (VantorelBoolParameter& pa
     addAndMakeVisible (*enableButton);
 }
 
-std::array<juce::Slider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioProcessorEditor::knobs() const noexcept
+void VantorelAudioProcessorEditor::prepareForKeyboardAndReaders()
+{
+    setTitle ("Vantorel");
+    setWantsKeyboardFocus (true);
+    setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
+    // Any click, on a control too, puts the keyboard's focus ring away.
+    addMouseListener (this, true);
+
+    int order = 1;
+    const auto prepare = [this, &order] (auto& control, const juce::String& title)
+    {
+        control.setTitle (title);
+        control.setWantsKeyboardFocus (true);
+        control.setExplicitFocusOrder (order++);
+        control.onFocusChange = [this] { keyboardFocusMoved(); };
+        control.onKeyUse = [this] { setKeyboardInUse (true); };
+    };
+
+    for (int i = 0; i < numPins; ++i)
+    {
+        auto& pin = *pinSliders[(size_t) i];
+        prepare (pin, ControlTexts::pinTitle (i));
+        pin.textFromValueFunction = [this, i] (double v) { return ControlTexts::pinValueText (v, context.pinLights.isLit (i)); };
+        pin.valueFromTextFunction = [&pin] (const juce::String& text) { return ControlTexts::pinValueFromText (text, pin.getValue()); };
+    }
+
+    const auto all = knobs();
+    for (int k = 0; k < numKnobs; ++k)
+    {
+        auto& knob = *all[(size_t) k];
+        prepare (knob, context.knobs[(size_t) k]->name);
+        knob.textFromValueFunction = [k] (double v) { return ControlTexts::knobValueText (k, v); };
+        knob.valueFromTextFunction = [k, &knob] (const juce::String& text)
+        { return ControlTexts::knobValueFromText (k, text, knob.getValue()); };
+    }
+
+    if (enableButton != nullptr)
+        prepare (*enableButton, context.enable.name);
+    prepare (resetButton, "Reset pins");
+    prepare (logoButton, "About Vantorel");
+    prepare (noticeButton, "Update available");
+}
+
+std::unique_ptr<juce::AccessibilityHandler> VantorelAudioProcessorEditor::createAccessibilityHandler()
+{
+    return std::make_unique<juce::AccessibilityHandler> (*this, juce::AccessibilityRole::group);
+}
+
+bool VantorelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    // Tab into the panel from the window itself: the first control, or with Shift the last shown.
+    if (!key.isKeyCode (juce::KeyPress::tabKey) || key.getModifiers().isCtrlDown() || key.getModifiers().isAltDown())
+        return false;
+    // From a control, the framework moves the focus on in the controls' order.
+    if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && focused != this && isParentOf (focused))
+        return false;
+    setKeyboardInUse (true);
+    juce::Component* target = pinSliders.front().get();
+    if (key.getModifiers().isShiftDown())
+        target = noticeButton.isVisible() ? static_cast<juce::Component*> (&noticeButton) : static_cast<juce::Component*> (&logoButton);
+    target->grabKeyboardFocus();
+    return true;
+}
+
+juce::Component* VantorelAudioProcessorEditor::getFocusRingTarget() const noexcept
+{
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (!keyboardInUse || focused == nullptr || focused == this || !isParentOf (focused) || !focused->isVisible())
+        return nullptr;
+    return focused;
+}
+
+juce::Rectangle<int> VantorelAudioProcessorEditor::focusRingArea (const juce::Component& control) const
+{
+    return panelToWindow (control.getBounds().expanded (4));
+}
+
+void VantorelAudioProcessorEditor::keyboardFocusMoved()
+{
+    if (!ringDrawn.isEmpty())
+        repaint (ringDrawn);
+    ringDrawn = {};
+    if (auto* target = getFocusRingTarget())
+    {
+        ringDrawn = focusRingArea (*target);
+        repaint (ringDrawn);
+    }
+}
+
+void VantorelAudioProcessorEditor::setKeyboardInUse (bool inUse)
+{
+    if (keyboardInUse == inUse)
+        return;
+    keyboardInUse = inUse;
+    keyboardFocusMoved();
+}
+
+void VantorelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    auto* target = getFocusRingTarget();
+    if (target == nullptr)
+        return;
+    if (getZoom() != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (getZoom()));
+    g.setColour (juce::Colour (0xffff8a1c));
+    g.drawRoundedRectangle (target->getBounds().toFloat().expanded (2.5f), 4.0f, 2.0f);
+}
+
+void VantorelAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    setKeyboardInUse (false);
+    if (e.eventComponent != this || !e.mods.isPopupMenu())
+        return;
+
+    const juce::Component::SafePointer<VantorelAudioProcessorEditor> self (this);
+    createSizeMenu().showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
+                                    [self] (int percent)
+                                    {
+                                        if (self != nullptr && percent > 0)
+                                            self->setZoom ((float) percent / 100.0f);
+                                    });
+}
+
+juce::PopupMenu VantorelAudioProcessorEditor::createSizeMenu() const
+{
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Window size");
+    const auto current = juce::roundToInt (getZoom() * 100.0f);
+    for (const auto percent : EditorZoom::menuPercents)
+        menu.addItem (percent, juce::String (percent) + " %", true, percent == current);
+    return menu;
+}
+
+float VantorelAudioProcessorEditor::getZoom() const noexcept
+{
+    if (getWidth() <= 0 || getHeight() <= 0)
+        return 1.0f;
+    return std::min ((float) getWidth() / (float) windowWidth, (float) getHeight() / (float) windowHeight);
+}
+
+void VantorelAudioProcessorEditor::setZoom (float zoom)
+{
+    const auto checked = EditorZoom::sanitise (zoom);
+    setSize (juce::roundToInt ((float) windowWidth * checked), juce::roundToInt ((float) windowHeight * checked));
+}
+
+juce::Rectangle<int> VantorelAudioProcessorEditor::panelToWindow (juce::Rectangle<int> area) const
+{
+    const auto zoom = getZoom();
+    if (zoom == 1.0f)
+        return area;
+    return area.toFloat().transformedBy (juce::AffineTransform::scale (zoom)).getSmallestIntegerContainer();
+}
+
+void VantorelAudioProcessorEditor::saveZoomIfChosen()
+{
+    // Tried once per choice: a settings folder that refuses writes is no reason to keep trying.
+    if (zoomSettings.has_value())
+        EditorZoom::save (*zoomSettings, laidOutZoom);
+    savedZoom = laidOutZoom;
+}
+
+std::array<PanelSlider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioProcessorEditor::knobs() const noexcept
 {
     return {inputKnob.get(), shapeKnob.get(), attackKnob.get(), releaseKnob.get(), outputKnob.get()};
 }
@@ -203,8 +383,17 @@ std::array<juce::Slider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioP
 //==============================================================================
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    // A new host scale or a move to a screen of another scale: recompose once at the resolution
-    // this context shows, so that the panel and readouts stay sharp.
+    const auto zoom = getZoom();
+    if (zoom != 1.0f)
+    {
+        // A window the host made a little off the panel's aspect shows black beside the panel.
+        if (panelToWindow (getLocalBounds().withSize (windowWidth, windowHeight)) != getLocalBounds())
+            g.fillAll (juce::Colours::black);
+        g.addTransform (juce::AffineTransform::scale (zoom));
+    }
+
+    // A new zoom, host scale or a move to a screen of another scale: recompose once at the
+    // resolution this context shows, so that the panel and readouts stay sharp.
     const int resolution = pictureResolutionFor (physicalScaleOf (g));
     if (backgroundImage.getWidth() != windowWidth * resolution)
     {
@@ -227,6 +416,23 @@ float VantorelAudioProcessorEditor::hostScaleFor (float requested) noexcept
 
 void VantorelAudioProcessorEditor::resized()
 {
+    const auto zoom = getZoom();
+    if (zoom != laidOutZoom)
+    {
+        laidOutZoom = zoom;
+        ticksSinceZoomChange = 0;
+    }
+
+    // Every control keeps its panel bounds; one scale shows them where the picture has them.
+    const auto transform = zoom == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale (zoom);
+    for (auto* child : getChildren())
+        if (child != resizableCorner.get())
+            child->setTransform (transform);
+    ringDrawn = {};
+
+    if (enableButton == nullptr)
+        return;
+
     const auto power = picture (BinaryData::power_png, BinaryData::power_pngSize);
     enableButton->setBounds (13, 11, power.getWidth(), power.getHeight() / 2);
 
@@ -310,9 +516,9 @@ void VantorelAudioProcessorEditor::handleAsyncUpdate()
     // Only the readouts and the switch change between two compositions.
     for (int k = 0; k < numKnobs; ++k)
         if (composedValues[(size_t) k] != shownValues[(size_t) k])
-            repaint (readoutArea (k));
+            repaint (panelToWindow (readoutArea (k)));
     if (composedSwitch != shownSwitch)
-        repaint (switchArea());
+        repaint (panelToWindow (switchArea()));
 }
 
 juce::Rectangle<int> VantorelAudioProcessorEditor::readoutArea (int k) const noexcept
@@ -373,6 +579,15 @@ void VantorelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void VantorelAudioProcessorEditor::timerCallback()
 {
+    if (laidOutZoom != savedZoom && ++ticksSinceZoomChange >= ticksBeforeSavingZoom)
+        saveZoomIfChosen();
+    // The Standalone's window is the user's whole workspace: it takes the keyboard once it shows.
+    if (!keyboardOffered && context.processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && isShowing())
+    {
+        keyboardOffered = true;
+        grabKeyboardFocus();
+    }
+
     copyParameterValues();
     // Asking whether the window shows is a round trip to the X server: only when there is news.
     if (isPictureBehind() && isShowing())
@@ -515,8 +730,9 @@ void VantorelAudioProcessorEditor::showAboutBox()
 //==============================================================================
 juce::Image renderEditorSnapshot (EditorContext context, float scale)
 {
-    // A picture of the window asks no server.
+    // A picture of the window asks no server and shows the designed size, whatever the user chose.
     context.updateServer.reset();
+    context.zoomSettings.reset();
     VantorelAudioProcessorEditor editor (context);
     editor.synchroniseWithParameters (true);
     editor.handleUpdateNowIfNeeded();

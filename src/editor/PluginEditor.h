@@ -2,6 +2,7 @@
 
 #include "editor/EditorContext.h"
 #include "editor/LookAndFeels.h"
+#include "editor/PanelControls.h"
 #include "editor/VBlankStandIn.h"
 #include "update/UpdateCheck.h"
 
@@ -10,7 +11,9 @@
 #include <memory>
 
 /** The plug-in window: one composed background picture with nineteen controls on top, kept in
-    step with the parameters by a 50 ms timer and writing them back inside host gestures. */
+    step with the parameters by a 50 ms timer and writing them back inside host gestures. The
+    panel is laid out at 512 x 640 and scaled as one picture to the window's size, which the user
+    chooses from 75 % to 200 %; the keyboard and screen readers reach every control. */
 class VantorelAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Slider::Listener,
                                      public juce::Timer,
@@ -28,7 +31,22 @@ public:
     ~VantorelAudioProcessorEditor() override;
 
     void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
+    void mouseDown (const juce::MouseEvent&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
+
+    /** The panel's size as a factor of 512 x 640: the window's width over 512. */
+    float getZoom() const noexcept;
+    /** Resizes the window to `zoom` (checked, within 75 % to 200 %) of 512 x 640. */
+    void setZoom (float zoom);
+    /** The panel background's menu of sizes, the current one ticked; item IDs are percents. */
+    juce::PopupMenu createSizeMenu() const;
+    /** Where the panel area `area` (512 x 640 coordinates) lies in the window. */
+    juce::Rectangle<int> panelToWindow (juce::Rectangle<int> area) const;
+    /** The control the focus ring surrounds; null while the mouse, not the keyboard, is in use. */
+    juce::Component* getFocusRingTarget() const noexcept;
 
     /** The host's content scale (VST3, LV2 ui:scaleFactor): the window keeps its layout in logical
         pixels and draws from the 2x pictures on a scale above 1. */
@@ -87,10 +105,16 @@ private:
     /** Where the background shows readout `k` and the power switch, in window pixels. */
     juce::Rectangle<int> readoutArea (int k) const noexcept;
     juce::Rectangle<int> switchArea() const noexcept;
-    std::array<juce::Slider*, numKnobs> knobs() const noexcept;
+    std::array<PanelSlider*, numKnobs> knobs() const noexcept;
     bool isBoundSlider (const juce::Slider*) const noexcept;
     void createKnob (VantorelFloatParameter&, int index);
     void createEnableButton (VantorelBoolParameter&);
+    /** Titles, focus order and focus reporting of every control. */
+    void prepareForKeyboardAndReaders();
+    void keyboardFocusMoved();
+    void setKeyboardInUse (bool inUse);
+    juce::Rectangle<int> focusRingArea (const juce::Component&) const;
+    void saveZoomIfChosen();
 
     juce::Image backgroundImage;
     const EditorContext context;
@@ -102,16 +126,28 @@ private:
     std::unique_ptr<CustomLookAndFeel_ResetBtn> resetLook;
     std::unique_ptr<CustomLookAndFeel_NoticationBtn> noticeLook;
 
-    std::unique_ptr<juce::Slider> inputKnob, shapeKnob, attackKnob, releaseKnob, outputKnob;
-    std::unique_ptr<juce::ToggleButton> enableButton;
-    juce::ImageButton logoButton;
-    juce::TextButton resetButton;
+    std::unique_ptr<CustomLookAndFeel_Corner> cornerLook;
+
+    std::unique_ptr<PanelSlider> inputKnob, shapeKnob, attackKnob, releaseKnob, outputKnob;
+    std::unique_ptr<PanelButton<juce::ToggleButton>> enableButton;
+    PanelButton<juce::ImageButton> logoButton;
+    PanelButton<juce::TextButton> resetButton;
     std::array<double, numKnobs> displayValues{};
     // What the background picture shows: it is recomposed only when these differ from the wanted.
     std::array<double, numKnobs> composedValues{};
     bool composedSwitch = false;
-    std::array<std::unique_ptr<juce::Slider>, numPins> pinSliders;
-    juce::ImageButton noticeButton;
+    std::array<std::unique_ptr<PanelSlider>, numPins> pinSliders;
+    PanelButton<juce::ImageButton> noticeButton;
+
+    // The user's size: read when the window opens, written a moment after the user settles on one.
+    std::optional<juce::File> zoomSettings;
+    float savedZoom = 1.0f;
+    float laidOutZoom = 1.0f;
+    int ticksSinceZoomChange = 0;
+    // The focus ring shows only while the keyboard moves the focus or changes a value.
+    bool keyboardInUse = false;
+    bool keyboardOffered = false;
+    juce::Rectangle<int> ringDrawn;
 
     // Written by the update check's own thread.
     std::atomic<bool> updateAvailable{false};

@@ -1,6 +1,7 @@
 #include "plugin/PluginProcessor.h"
 
 #include "editor/EditorContext.h"
+#include "editor/EditorZoom.h"
 #include "editor/PluginEditor.h"
 #include "engine/CompressorEngine.h"
 #include "plugin/ProgramSet.h"
@@ -144,7 +145,13 @@ juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor() { return new 
 
 EditorContext VantorelAudioProcessor::editorContext()
 {
-    return {*this, enableParam, {&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam}, pinParams, lights, updateServer};
+    return {*this,
+            enableParam,
+            {&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam},
+            pinParams,
+            lights,
+            updateServer,
+            EditorZoom::defaultSettingsFile()};
 }
 
 //==============================================================================

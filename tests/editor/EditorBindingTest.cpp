@@ -399,7 +399,7 @@ TEST (EditorParamError, UnknownSwitchRaisesAWarningAndTheEditorStillOpens)
     EXPECT_EQ (answerer.icon, juce::MessageBoxIconType::WarningIcon);
     EXPECT_EQ (answerer.buttons, 1);
 
-    EXPECT_EQ (editor.getNumChildComponents(), 19);
+    EXPECT_EQ (editor.getNumChildComponents(), 20); // nineteen controls and the resize corner
     EXPECT_EQ (enableButtonOf (editor).getName(), "Enable");
     EXPECT_TRUE (editor.isTimerRunning());
 }

@@ -38,16 +38,36 @@ std::vector<Placement> placements()
 }
 } // namespace
 
-TEST_F (EditorGeometry, WindowIsAFixed512By640)
+TEST_F (EditorGeometry, WindowOpensAt512By640AndResizesFrom75To200PercentKeepingItsAspect)
 {
     EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 512, 640));
-    EXPECT_FALSE (editor.isResizable());
+    EXPECT_TRUE (editor.isResizable());
+
+    // One that remembers nothing, so that the sizes tried here do not reach the other tests' windows.
+    auto context = processor.editorContext();
+    context.zoomSettings.reset();
+    VantorelAudioProcessorEditor resizable (context);
+
+    const struct
+    {
+        juce::Rectangle<int> asked, got;
+    } rows[] = {
+        {{0, 0, 768, 960}, {0, 0, 768, 960}},
+        {{0, 0, 100, 100}, {0, 0, 384, 480}},
+        {{0, 0, 5000, 5000}, {0, 0, 1024, 1280}},
+    };
+    for (const auto& row : rows)
+    {
+        resizable.setBoundsConstrained (row.asked);
+        EXPECT_EQ (resizable.getBounds(), row.got) << row.asked.toString();
+    }
 }
 
 TEST_F (EditorGeometry, EveryControlSitsOverItsArtwork)
 {
     const auto rows = placements();
-    ASSERT_EQ (editor.getNumChildComponents(), (int) rows.size());
+    // The controls, and the window's resize corner on top of them.
+    ASSERT_EQ (editor.getNumChildComponents(), (int) rows.size() + 1);
 
     for (size_t i = 0; i < rows.size(); ++i)
     {

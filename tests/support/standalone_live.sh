@@ -30,7 +30,7 @@ fail() {
 if [[ $1 == wine ]]; then
     "$@" > "$work/log" 2>&1 &
 else
-    HOME=$work "$@" > "$work/log" 2>&1 &
+    HOME=$work XDG_CONFIG_HOME=$work/.config "$@" > "$work/log" 2>&1 &
 fi
 pid=$!
 
