@@ -38,6 +38,7 @@ constexpr int displayTop = 576;
 constexpr int displayCells = 5;
 // The user's size is written once it has stood still this many timer ticks, not on every step of a drag.
 constexpr int ticksBeforeSavingZoom = 10;
+constexpr juce::uint32 hostSetUpMs = 1000;
 
 juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 
@@ -162,7 +163,7 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     updateCheck.reset();
     stopTimer();
     cancelPendingUpdate();
-    if (laidOutZoom != savedZoom)
+    if (zoomChosen)
         saveZoomIfChosen();
 
     // Detach every look while both sides are alive; the framework asserts on a dangling one.
@@ -356,6 +357,7 @@ float VantorelAudioProcessorEditor::getZoom() const noexcept
 void VantorelAudioProcessorEditor::setZoom (float zoom)
 {
     const auto checked = EditorZoom::sanitise (zoom);
+    const juce::ScopedValueSetter<bool> chosen (choosingZoom, true);
     setSize (juce::roundToInt ((float) windowWidth * checked), juce::roundToInt ((float) windowHeight * checked));
 }
 
@@ -373,6 +375,7 @@ void VantorelAudioProcessorEditor::saveZoomIfChosen()
     if (zoomSettings.has_value())
         EditorZoom::save (*zoomSettings, laidOutZoom);
     savedZoom = laidOutZoom;
+    zoomChosen = false;
 }
 
 std::array<PanelSlider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioProcessorEditor::knobs() const noexcept
@@ -421,6 +424,11 @@ void VantorelAudioProcessorEditor::resized()
     {
         laidOutZoom = zoom;
         ticksSinceZoomChange = 0;
+        // The menu and the corner are the user's hand; so is a host's resize once the window has
+        // been up a while. What a host does while it sets the window up is not a choice to keep.
+        const bool byHand = choosingZoom || (resizableCorner != nullptr && resizableCorner->isMouseButtonDown());
+        const bool settled = shownSince.has_value() && juce::Time::getMillisecondCounter() - *shownSince >= hostSetUpMs;
+        zoomChosen = zoom != savedZoom && (byHand || settled);
     }
 
     // Every control keeps its panel bounds; one scale shows them where the picture has them.
@@ -579,8 +587,10 @@ void VantorelAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 //==============================================================================
 void VantorelAudioProcessorEditor::timerCallback()
 {
-    if (laidOutZoom != savedZoom && ++ticksSinceZoomChange >= ticksBeforeSavingZoom)
+    if (zoomChosen && ++ticksSinceZoomChange >= ticksBeforeSavingZoom)
         saveZoomIfChosen();
+    if (!shownSince.has_value() && isShowing())
+        shownSince = juce::Time::getMillisecondCounter();
     // The Standalone's window is the user's whole workspace: it takes the keyboard once it shows.
     if (!keyboardOffered && context.processor.wrapperType == juce::AudioProcessor::wrapperType_Standalone && isShowing())
     {

@@ -9,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <optional>
 
 /** The plug-in window: one composed background picture with nineteen controls on top, kept in
     step with the parameters by a 50 ms timer and writing them back inside host gestures. The
@@ -144,6 +145,9 @@ private:
     float savedZoom = 1.0f;
     float laidOutZoom = 1.0f;
     int ticksSinceZoomChange = 0;
+    bool zoomChosen = false;   // the user set a size not yet written
+    bool choosingZoom = false; // inside setZoom
+    std::optional<juce::uint32> shownSince;
     // The focus ring shows only while the keyboard moves the focus or changes a value.
     bool keyboardInUse = false;
     bool keyboardOffered = false;

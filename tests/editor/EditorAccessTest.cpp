@@ -40,6 +40,12 @@ struct ZoomedWindow
     std::unique_ptr<VantorelAudioProcessorEditor> editor;
 };
 
+/** The controls take the parameters' values at the editor's first tick. */
+bool controlsShowTheParameters (VantorelAudioProcessorEditor& editor)
+{
+    return pumpUntil ([&] { return std::abs (knobOf (editor, 1).getValue() - 0.64) < 1e-6; });
+}
+
 /** Mean absolute difference per colour channel of two pictures of one size. */
 double meanDifference (const juce::Image& a, const juce::Image& b)
 {
@@ -122,6 +128,7 @@ TEST (EditorZoomWindow, DraggedTo150PercentShowsTheWholePanelSharpAndReopensAtTh
         ZoomedWindow window (processor, scratch.file);
         auto& editor = *window.editor;
         ASSERT_EQ (editor.getBounds().getWidth(), 512);
+        ASSERT_TRUE (controlsShowTheParameters (editor));
 
         // The corner, dragged by a hand through the window's own events.
         Mouse mouse (editor);
@@ -136,7 +143,10 @@ TEST (EditorZoomWindow, DraggedTo150PercentShowsTheWholePanelSharpAndReopensAtTh
         EXPECT_EQ (knobOf (editor, 0).getBoundsInParent(), juce::Rectangle<int> (34, 709, 112, 112));
         EXPECT_EQ (editor.getComponentAt (juce::Point<int> (349 + 21, 500)), &pinSliderOf (editor, 4)) << "hit areas scale too";
 
-        // Drawn from the 2x pictures: the same as the designed window on a screen of scale 1.5.
+        // Drawn from the 2x pictures: the same as the designed window on a screen of scale 1.5
+        // (with the mouse moved off the corner, whose grips show only under it).
+        mouse.moveTo ({300.0f, 300.0f});
+        pump (30);
         const auto shown = editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f);
         EXPECT_EQ (editor.getBackgroundImage().getWidth(), 1024);
         const auto expected = renderEditorSnapshot (processor.editorContext(), 1.5f);
@@ -151,6 +161,26 @@ TEST (EditorZoomWindow, DraggedTo150PercentShowsTheWholePanelSharpAndReopensAtTh
     EXPECT_EQ (reopened.editor->getBounds().getWidth(), 768);
     EXPECT_EQ (reopened.editor->getBounds().getHeight(), 960);
     closeEditor (processor, reopened.editor);
+}
+
+TEST (EditorZoomWindow, AHostsResizeWhileSettingTheWindowUpIsNotRememberedButALaterOneIs)
+{
+    ScratchSettings scratch;
+    OfflineProcessor processor;
+    ZoomedWindow window (processor, scratch.file);
+    auto& editor = *window.editor;
+
+    // A host that checks the window's size against a frame it has not sized yet.
+    editor.setBoundsConstrained ({40, 40, 10, 10});
+    ASSERT_EQ (editor.getWidth(), 384);
+    pump (700);
+    editor.setBoundsConstrained ({40, 40, 512, 640});
+    EXPECT_FALSE (scratch.file.exists());
+
+    pump (500);
+    editor.setBoundsConstrained ({40, 40, 640, 800}); // the user drags the host's window edge
+    EXPECT_TRUE (pumpUntil ([&] { return EditorZoom::load (scratch.file) == 1.25f; }, 3000));
+    closeEditor (processor, window.editor);
 }
 
 TEST (EditorZoomWindow, TheMenuOffersSixSizesAndAHostScaleMultipliesWithTheChoice)
@@ -189,12 +219,6 @@ TEST (EditorZoomWindow, TheMenuOffersSixSizesAndAHostScaleMultipliesWithTheChoic
 //==============================================================================
 namespace
 {
-/** The controls take the parameters' values at the editor's first tick. */
-bool controlsShowTheParameters (VantorelAudioProcessorEditor& editor)
-{
-    return pumpUntil ([&] { return std::abs (knobOf (editor, 1).getValue() - 0.64) < 1e-6; });
-}
-
 class EditorKeyboard : public ::testing::Test
 {
 protected:
