@@ -28,6 +28,13 @@ if [[ ${1:-} == --in-session ]]; then
     tests/windows/unicode_names.sh "$2"
     echo "== Standalone: its live window"
     tests/support/standalone_live.sh "$5" "$1" wine "$3"
+    echo "== Standalone: Windows display scaling at 125, 150 and 200 %"
+    # Programs read the display's scale when they start: one run per setting, then back to 100 %.
+    for setting in 120:1.25 144:1.5 192:2; do
+        wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${setting%%:*}" /f > /dev/null
+        VANTOREL_LIVE_SCALE=${setting#*:} tests/support/standalone_live.sh "$5" "$1" wine "$3"
+    done
+    wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null
     echo "== installer: silent install, the installed VST3 loaded, silent uninstall"
     tests/windows/installer_check.sh "$4" "$build_dir/tests/windows/vantorel_host_tests_artefacts/Release/vantorel_host_tests.exe"
     # The display goes when this returns; no Wine process may outlive it.
@@ -60,7 +67,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
 trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"' EXIT
 
 linux_renderer=$(cd "$linux_build" && pwd)/tools/vantorel-render
-session=(xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests")
+# Tall enough for the Standalone at a display scale of 200 %.
+session=(xvfb-run -a -s "-screen 0 1600x1536x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests")
 if unshare --net true 2> /dev/null; then
     VANTOREL_TEST_OFFLINE=1 unshare --net "${session[@]}"
 else

@@ -126,6 +126,17 @@ namespace
         const auto shown = waitForPanel (*editor, clicked, 1000);
         EXPECT_TRUE (shown.matches()) << "after the click on pin 2: " << shown.describe();
 
+        // The host's content scale: the window grows by it and the panel is drawn sharp at it.
+        const auto scaledSettings = juce::StringArray{
+            "--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue()), "--editor-scale", "1.25"};
+        const auto atScale = rendererPanel (work, scaledSettings);
+        ASSERT_TRUE (atScale.isValid());
+        editor->setScaleFactor (1.25f);
+        const auto grown = waitForPanel (*editor, atScale, 3000);
+        EXPECT_EQ (editor->getWidth(), 640);
+        EXPECT_EQ (editor->getHeight(), 800);
+        EXPECT_TRUE (grown.matches()) << "at the host's scale 1.25: " << grown.describe();
+
         editor->setVisible (false);
         runMessageLoop (100);
         editor.reset();

@@ -90,6 +90,15 @@ else
     fail "locale de_DE.UTF-8 is missing (Debian package locales-all)"
 fi
 
+# The window's picture at a display scale between whole numbers; a scale outside 1 to 4 is refused.
+"$render" --quiet -o scaled.wav --editor-png scaled.png --editor-scale 1.25 || fail "--editor-scale 1.25"
+size=$(python3 -c "import struct,sys; d=open('scaled.png','rb').read(24); print(*struct.unpack('>II', d[16:24]))")
+[ "$size" = "640 800" ] || fail "--editor-scale 1.25 drew $size, not 640 800"
+for scale in 0.5 4.5 nan x; do
+    "$render" --quiet -o refused.wav --editor-png refused.png --editor-scale "$scale" 2> /dev/null; code=$?
+    [ "$code" -eq 2 ] && [ ! -e refused.png ] || fail "--editor-scale $scale: exit code $code"
+done
+
 # Every input type: the demo as 24-bit FLAC, AIFF, Ogg Vorbis, MP3 and Opus (the last two from
 # their own encoders), with an unreadable file and a missing one in the same batch.
 "$render" --quiet --rate 44100 --bit-depth 16 -o demo16.wav || fail "demo"

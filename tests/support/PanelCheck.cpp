@@ -42,7 +42,7 @@ bool judged (const panelmatch::Difference& difference, int movedPin)
         return difference.matches();
     auto others = difference;
     others.pinSpans[(size_t) movedPin] = 0;
-    return others.matches() && difference.pinSpans[(size_t) movedPin] > panelmatch::thumbHeight + 2;
+    return others.matches() && difference.pinSpans[(size_t) movedPin] > panelmatch::thumbHeight * difference.scale + 2;
 }
 } // namespace
 

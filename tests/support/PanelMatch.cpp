@@ -1,5 +1,6 @@
 #include "support/PanelMatch.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 
@@ -20,23 +21,32 @@ namespace
                std::abs (a.getBlue() - b.getBlue()) > tolerance;
     }
 
-    int pinAt (int x, int y)
+    int pinAt (int x, int y, double scale)
     {
         for (int i = 0; i < numPins; ++i)
-            if (pinColumn (i).contains (x, y))
+            if (pinColumn (i, scale).contains (x, y))
                 return i;
         return -1;
     }
+
+    int scaled (int length, double scale) { return (int) std::lround (length * scale); }
 } // namespace
 
-juce::Rectangle<int> pinColumn (int i) { return {pinLeft + pinStep * i, pinTop, pinWidth, pinHeight}; }
+juce::Rectangle<int> pinColumn (int i, double scale)
+{
+    // Widened by a pixel each side at a scale, where the thumb's edge is smoothed into its neighbours.
+    const juce::Rectangle<int> column{pinLeft + pinStep * i, pinTop, pinWidth, pinHeight};
+    if (scale == 1.0)
+        return column;
+    return column.toDouble().transformedBy (juce::AffineTransform::scale ((float) scale)).getSmallestIntegerContainer().expanded (1);
+}
 
 bool Difference::matches() const
 {
-    if (outsidePins > outsideAllowance)
+    if (outsidePins > scaled (outsideAllowance, scale * scale))
         return false;
     for (auto span : pinSpans)
-        if (span > thumbHeight + lightSlack)
+        if (span > scaled (thumbHeight, scale) + lightSlack)
             return false;
     return true;
 }
@@ -52,8 +62,10 @@ std::string Difference::describe() const
 Difference compare (const juce::Image& live, juce::Point<int> origin, const juce::Image& expected, int tolerance)
 {
     Difference result;
-    if (!live.isValid() || !expected.isValid() || origin.x < 0 || origin.y < 0 || live.getWidth() < origin.x + panelWidth ||
-        live.getHeight() < origin.y + panelHeight || expected.getWidth() != panelWidth || expected.getHeight() != panelHeight)
+    const int width = expected.getWidth(), height = expected.getHeight();
+    result.scale = width / (double) panelWidth;
+    if (!live.isValid() || !expected.isValid() || origin.x < 0 || origin.y < 0 || live.getWidth() < origin.x + width ||
+        live.getHeight() < origin.y + height || width < panelWidth || std::abs (height - scaled (panelHeight, result.scale)) > 1)
     {
         result.outsidePins = std::numeric_limits<int>::max();
         return result;
@@ -62,13 +74,13 @@ Difference compare (const juce::Image& live, juce::Point<int> origin, const juce
     std::array<int, numPins> firstRow, lastRow;
     firstRow.fill (-1);
     lastRow.fill (-1);
-    for (int y = 0; y < panelHeight; ++y)
+    for (int y = 0; y < height; ++y)
     {
-        for (int x = 0; x < panelWidth; ++x)
+        for (int x = 0; x < width; ++x)
         {
             if (!differs (live.getPixelAt (origin.x + x, origin.y + y), expected.getPixelAt (x, y), tolerance))
                 continue;
-            const int pin = pinAt (x, y);
+            const int pin = pinAt (x, y, result.scale);
             if (pin < 0)
             {
                 ++result.outsidePins;
@@ -89,14 +101,15 @@ juce::Point<int> locate (const juce::Image& live, const juce::Image& expected)
     // A coarse grid of sample points ranks the candidates; the panel has detail everywhere.
     juce::Point<int> best;
     long bestScore = std::numeric_limits<long>::max();
-    for (int oy = 0; oy + panelHeight <= live.getHeight(); ++oy)
+    const int width = expected.getWidth(), height = expected.getHeight();
+    for (int oy = 0; oy + height <= live.getHeight(); ++oy)
     {
-        for (int ox = 0; ox + panelWidth <= live.getWidth(); ++ox)
+        for (int ox = 0; ox + width <= live.getWidth(); ++ox)
         {
             long score = 0;
-            for (int y = 3; y < panelHeight && score < bestScore; y += 16)
+            for (int y = 3; y < height && score < bestScore; y += 16)
             {
-                for (int x = 5; x < panelWidth; x += 16)
+                for (int x = 5; x < width; x += 16)
                 {
                     const auto a = live.getPixelAt (ox + x, oy + y), b = expected.getPixelAt (x, y);
                     score +=

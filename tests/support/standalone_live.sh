@@ -7,7 +7,10 @@
 #   standalone_live.sh HOST_TESTS RENDERER PROGRAM [ARGUMENTS...]
 #
 # HOST_TESTS is the Linux host tests' binary (its --panel-check reads the screen), RENDERER the
-# Linux renderer, PROGRAM the Standalone: the Linux one, or `wine Vantorel.exe`.
+# Linux renderer, PROGRAM the Standalone: the Linux one, or `wine Vantorel.exe`. With
+# VANTOREL_LIVE_SCALE set (1.25, say: the display's scale, which the caller has set up), the panel
+# must show at that scale, drawn from the pictures the renderer uses for it. On Linux at scale 1 the
+# window is also dragged to 150 % by its edge: the whole panel follows and the size is remembered.
 set -uo pipefail
 host_tests=$1 renderer=$2
 shift 2
@@ -24,7 +27,10 @@ fail() {
     exit 1
 }
 
-"$renderer" -o "$work/demo.wav" --editor-png "$work/defaults.png" --quiet || fail "the renderer drew no picture"
+scale=${VANTOREL_LIVE_SCALE:-1}
+# A panel position scaled to the display, rounded.
+at() { awk -v v="$1" -v s="$scale" 'BEGIN { printf "%d", v * s + 0.5 }'; }
+"$renderer" -o "$work/demo.wav" --editor-png "$work/defaults.png" --editor-scale "$scale" --quiet || fail "the renderer drew no picture"
 
 # A home of its own: the Linux Standalone keeps its settings there (Wine's prefix is the run's own).
 if [[ $1 == wine ]]; then
@@ -58,9 +64,25 @@ read -r _ ox oy <<< "$(head -n1 <<< "$out")"
 echo "panel at $ox,$oy shows the default settings"
 
 # Pin 2's column is 28 pixels wide from x = 110, 320 tall from y = 135; the thumb snaps to a click.
-xdotool mousemove $((ox + 124)) $((oy + 195)) click 1
+xdotool mousemove $((ox + $(at 124))) $((oy + $(at 195))) click 1
 out=$(check --wait 2000 --moved 2) || fail "the click on pin 2 did not move it alone: $out"
 echo "a click on pin 2 moved it"
+
+if [[ $1 != wine && $scale == 1 ]]; then
+    # The window's edge dragged out by a quarter and a half of the panel: the panel fills it.
+    read -r ww wh <<< "$(tr 'x+' '  ' <<< "$geometry" | awk '{ print $1, $2 }')"
+    sleep 1.2 # what a host does in the window's first second is not the user's choice
+    xdotool windowmove "$id" 0 0 windowsize "$id" $((ww + 256)) $((wh + 320))
+    "$renderer" -o "$work/demo.wav" --editor-png "$work/wide.png" --editor-scale 1.5 --quiet || fail "the renderer drew no 1.5 picture"
+    geometry="$((ww + 256))x$((wh + 320))+0+0"
+    out=$("$host_tests" --panel-check "$geometry" "$work/wide.png" --wait 3000 --moved 2 2>&1) || fail "the window dragged to 150 % does not show the whole panel at 150 %: $out"
+    for _ in $(seq 1 30); do
+        grep -q 'val="150"' "$work/.config/Vantorel/editor.settings" 2> /dev/null && break
+        sleep 0.1
+    done
+    grep -q 'val="150"' "$work/.config/Vantorel/editor.settings" 2> /dev/null || fail "the size the window was dragged to is not remembered"
+    echo "the window dragged to 150 % shows the whole panel at 768 x 960 and remembers the size"
+fi
 
 # Closed as a window manager closes it.
 if [[ $1 == wine ]]; then

@@ -105,7 +105,8 @@ juce::String renderUsage()
            "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
            "  --editor-png FILE   draw the plug-in window as it looks after the render (one input only)\n"
-           "  --editor-scale N    draw it as on a display scaled N times, 1..4 (default 1; 2 gives 1024 x 1280)\n"
+           "  --editor-scale N    draw it as on a display scaled N times, 1 to 4 (default 1; 2 gives 1024 x 1280,\n"
+           "                      1.25 gives 640 x 800)\n"
            "  -q, --quiet         print nothing but errors (no progress bar, no summary)\n"
            "  -h, --help          this text\n"
            "\n"
@@ -188,7 +189,11 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         else if (arg == "--editor-png")
             options.editorPng = fileArgument (value());
         else if (arg == "--editor-scale")
-            options.editorScale = parseCount (value(), "--editor-scale", 1, 4);
+        {
+            options.editorScale = number (value(), "--editor-scale");
+            if (!(options.editorScale >= 1.0 && options.editorScale <= 4.0))
+                throw UsageError ("--editor-scale must be a number from 1 to 4");
+        }
         else if (arg == "--quiet" || arg == "-q")
             options.quiet = true;
         else if (arg.startsWith ("-") && arg != "-")
@@ -199,7 +204,7 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
     if (options.inputs.size() > 1 && options.editorPng != juce::File())
         throw UsageError ("--editor-png draws the window after one render; give one input");
-    if (options.editorScale != 1 && options.editorPng == juce::File())
+    if (options.editorScale != 1.0 && options.editorPng == juce::File())
         throw UsageError ("--editor-scale goes with --editor-png");
     return options;
 }

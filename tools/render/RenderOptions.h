@@ -36,7 +36,7 @@ struct RenderOptions
     double demoRate = 48000.0;
     juce::File curvePng;
     juce::File editorPng;
-    int editorScale = 1; ///< --editor-scale: physical pixels per window pixel of the editor picture
+    double editorScale = 1.0; ///< --editor-scale: physical pixels per window pixel of the editor picture
     bool quiet = false;
     bool help = false;
 };
