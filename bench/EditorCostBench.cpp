@@ -1,6 +1,6 @@
 // What an open editor costs its message thread: CPU time per second of wall time, idle and with
-// audio lighting the pins, at scale 1 and 2. Run it on an X display (tests/editor/with-display.sh
-// makes a virtual one); see bench/run-editor-bench.sh.
+// audio lighting the pins, at scale 1 and 2 and with the window enlarged to 150 % by the user. Run it on an X display
+// (tests/editor/with-display.sh makes a virtual one); see bench/run-editor-bench.sh.
 
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <fstream>
 #include <string>
@@ -120,7 +121,7 @@ private:
 };
 
 /** One case in this process: percent of one core the message thread spent while the editor showed. */
-double measure (float scale, bool withAudio, double seconds)
+double measure (float scale, float zoom, bool withAudio, double seconds)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     // The loopback's port 1 refuses at once: the bench never asks the vendor.
@@ -131,6 +132,8 @@ double measure (float scale, bool withAudio, double seconds)
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (processor.createEditorIfNeeded());
     editor->setScaleFactor (scale);
+    if (auto* ours = dynamic_cast<VantorelAudioProcessorEditor*> (editor.get()))
+        ours->setZoom (zoom);
     editor->setTopLeftPosition (20, 20);
     editor->addToDesktop (0);
     editor->setVisible (true);
@@ -146,11 +149,11 @@ double measure (float scale, bool withAudio, double seconds)
 }
 
 /** The floor under every figure: an empty window of the editor's size in the same message loop. */
-double measureFloor (float scale, double seconds)
+double measureFloor (float scale, float zoom, double seconds)
 {
     juce::ScopedJuceInitialiser_GUI gui;
     juce::Component plain;
-    plain.setSize (juce::roundToInt (512 * scale), juce::roundToInt (640 * scale));
+    plain.setSize (juce::roundToInt (512 * scale * zoom), juce::roundToInt (640 * scale * zoom));
     plain.setTopLeftPosition (20, 20);
     plain.addToDesktop (0);
     plain.setVisible (true);
@@ -160,10 +163,10 @@ double measureFloor (float scale, double seconds)
 }
 
 /** Runs one case in a fresh process: a stopped message loop cannot be started again. */
-double measureApart (const char* self, const char* which, float scale, double seconds)
+double measureApart (const char* self, const char* which, float scale, float zoom, double seconds)
 {
     juce::ChildProcess child;
-    const juce::StringArray args{self, "--case", which, juce::String (scale), juce::String (seconds)};
+    const juce::StringArray args{self, "--case", which, juce::String (scale), juce::String (zoom), juce::String (seconds)};
     if (!child.start (args, juce::ChildProcess::wantStdOut))
         return -1.0;
     const auto out = child.readAllProcessOutput();
@@ -176,21 +179,27 @@ int main (int argc, char** argv)
 {
     if (argc > 1 && std::string (argv[1]) == "--case")
     {
-        if (argc != 5)
+        if (argc != 6)
             return 2;
         const std::string which = argv[2];
         const auto scale = (float) std::atof (argv[3]);
-        const auto seconds = std::atof (argv[4]);
-        const auto percent = which == "floor" ? measureFloor (scale, seconds) : measure (scale, which == "audio", seconds);
+        const auto zoom = (float) std::atof (argv[4]);
+        const auto seconds = std::atof (argv[5]);
+        const auto percent = which == "floor" ? measureFloor (scale, zoom, seconds) : measure (scale, zoom, which == "audio", seconds);
         std::printf ("%.4f\n", percent);
         return 0;
     }
+
+    // The 150 % case would be remembered as the window size of whoever runs the bench.
+    const juce::TemporaryFile settings;
+    settings.getFile().createDirectory();
+    setenv ("XDG_CONFIG_HOME", settings.getFile().getFullPathName().toRawUTF8(), 1);
 
     const double seconds = argc > 1 ? juce::jlimit (1.0, 600.0, std::atof (argv[1])) : 10.0;
     std::printf ("Editor cost on the message thread, %% of one core (CPU time / wall time, %.0f s each)\n", seconds);
     std::printf ("processor: %s\n", cpuModel().c_str());
     std::printf ("command:   %s %.0f  (on an X display; bench/run-editor-bench.sh)\n\n", argv[0], seconds);
-    std::printf ("| case | scale 1 | scale 2 |\n|---|---:|---:|\n");
+    std::printf ("| case | scale 1 | scale 2 | window at 150 %%, scale 1 |\n|---|---:|---:|---:|\n");
     const std::pair<const char*, const char*> cases[] = {
         {"idle", "idle"},
         {"audio", "audio lighting the pins"},
@@ -198,10 +207,12 @@ int main (int argc, char** argv)
     };
     for (const auto& [which, label] : cases)
     {
-        const auto one = measureApart (argv[0], which, 1.0f, seconds);
-        const auto two = measureApart (argv[0], which, 2.0f, seconds);
-        std::printf ("| %s | %.2f %% | %.2f %% |\n", label, one, two);
+        const auto one = measureApart (argv[0], which, 1.0f, 1.0f, seconds);
+        const auto two = measureApart (argv[0], which, 2.0f, 1.0f, seconds);
+        const auto zoomed = measureApart (argv[0], which, 1.0f, 1.5f, seconds);
+        std::printf ("| %s | %.2f %% | %.2f %% | %.2f %% |\n", label, one, two, zoomed);
         std::fflush (stdout);
     }
+    settings.getFile().deleteRecursively();
     return 0;
 }

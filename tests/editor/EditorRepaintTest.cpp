@@ -1,5 +1,6 @@
 #include "EditorTestSupport.h"
 
+#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,9 +46,15 @@ std::vector<bool> litPins (const VantorelAudioProcessor& processor)
 class EditorRepaint : public ::testing::Test
 {
 protected:
+    /** The user's window size the case runs at. */
+    virtual float zoom() const { return 1.0f; }
+
     void SetUp() override
     {
-        editor = std::make_unique<CountingEditor> (processor.editorContext());
+        auto context = processor.editorContext();
+        context.zoomSettings.reset(); // the sizes tried here are nobody's choice
+        editor = std::make_unique<CountingEditor> (context);
+        editor->setZoom (zoom());
         editor->setTopLeftPosition (40, 40);
         editor->addToDesktop (0);
         editor->setVisible (true);
@@ -95,9 +102,16 @@ protected:
     OfflineProcessor processor;
     std::unique_ptr<CountingEditor> editor;
 };
+
+/** The same at the sizes a user picks: the panel is scaled as one picture, its repaints with it. */
+class EditorRepaintAtSize : public EditorRepaint, public ::testing::WithParamInterface<float>
+{
+protected:
+    float zoom() const override { return GetParam(); }
+};
 } // namespace
 
-TEST_F (EditorRepaint, NothingIsPaintedWhileNothingChanges)
+TEST_P (EditorRepaintAtSize, NothingIsPaintedWhileNothingChanges)
 {
     // Twenty timer ticks; a stray expose from the X server may paint once, the timer never.
     const auto before = editor->paints;
@@ -107,7 +121,7 @@ TEST_F (EditorRepaint, NothingIsPaintedWhileNothingChanges)
 
 // Every pixel that changes on screen must lie in a region that was painted again, or the window
 // would keep showing the old picture there; and a small change must not repaint the window.
-TEST_F (EditorRepaint, EachChangeRepaintsWhereItsPixelsChangeAndLittleElse)
+TEST_P (EditorRepaintAtSize, EachChangeRepaintsWhereItsPixelsChangeAndLittleElse)
 {
     struct Row
     {
@@ -115,7 +129,7 @@ TEST_F (EditorRepaint, EachChangeRepaintsWhereItsPixelsChangeAndLittleElse)
         std::function<void (VantorelAudioProcessor&)> change;
         int maxPaintedPixels;
     };
-    const auto window = VantorelAudioProcessorEditor::windowWidth * VantorelAudioProcessorEditor::windowHeight;
+    const auto window = editor->getWidth() * editor->getHeight();
     const Row rows[] = {
         {"input knob", [] (auto& p) { writeParameter (p.inputParam, 0.8f); }, window / 4},
         {"release knob", [] (auto& p) { writeParameter (p.releaseParam, 0.9f); }, window / 4},
@@ -157,6 +171,13 @@ TEST_F (EditorRepaint, EachChangeRepaintsWhereItsPixelsChangeAndLittleElse)
     }
     EXPECT_LE (oversized.size(), 1u) << ::testing::PrintToString (oversized);
 }
+
+static std::string percentName (const ::testing::TestParamInfo<float>& size)
+{
+    return "Percent" + std::to_string ((int) std::lround (size.param * 100.0f));
+}
+
+INSTANTIATE_TEST_SUITE_P (Sizes, EditorRepaintAtSize, ::testing::Values (1.0f, 1.5f, 0.75f), percentName);
 
 TEST_F (EditorRepaint, AHiddenEditorCatchesUpWhenShownAgain)
 {
