@@ -358,7 +358,7 @@ done < strerror.err
 # refused before anything is written: exit 2, one line naming both files, no file changed.
 while IFS='|' read -r args names; do
     rm -rf side && mkdir side && cp sine16.wav side/take1.wav && cp sine16.wav side/take2.wav && cp sine16.wav side/raw.dat
-    echo keep > side/mix.wav && ln -sfn . side/self
+    echo keep > side/mix.wav && ln -sfn . side/self && mkdir side/levels.json
     before=$(cd side && find . -type f -exec md5sum {} + | sort)
     # shellcheck disable=SC2086
     out=$(cd side && "$render" --quiet --no-loudness $args 2>&1); code=$?
@@ -376,6 +376,7 @@ take1.wav -o s.wav --curve c.png --editor-png self/c.png|c.png --curve --editor-
 take1.wav -o s.wav --report levels.txt|levels.txt .json
 take1.wav -o s.wav --curve curve.jpg|curve.jpg .png
 take1.wav take2.wav -o out --report out/take2.wav|take2.wav --report
+take1.wav -o s.wav --report levels.json|levels.json folder
 CASES
 
 # A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:

@@ -75,6 +75,9 @@ void checkDestinations (const RenderOptions& options, const std::vector<RenderJo
         if (side.file == juce::File())
             continue;
         const auto named = juce::String (side.option) + " " + quoted (side.file);
+        // Found out now, not after the render, when the file cannot be put in its place.
+        if (side.file.isDirectory())
+            throw UsageError ((named + " is a folder; it wants a file name").toStdString());
         const bool fold = foldsIn (side.file);
         for (const auto& job : jobs)
         {
