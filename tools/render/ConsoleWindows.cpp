@@ -1,6 +1,6 @@
 #include "Console.h"
 
-#include <windows.h>
+#include "WindowsApi.h"
 
 #include <io.h>
 #include <shellapi.h>

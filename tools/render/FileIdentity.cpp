@@ -2,13 +2,7 @@
 
 // The one place where the renderer asks the system itself about files: each platform its own way.
 #if JUCE_WINDOWS
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#ifndef WIN32_LEAN_AND_MEAN
-#define WIN32_LEAN_AND_MEAN
-#endif
-#include <windows.h>
+#include "WindowsApi.h"
 
 #include <array>
 #include <cstdlib>
