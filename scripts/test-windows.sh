@@ -32,6 +32,8 @@ if [[ ${1:-} == --in-session ]]; then
     # Programs read the display's scale when they start: one run per setting, then back to 100 %.
     for setting in 120:1.25 144:1.5 192:2; do
         wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d "${setting%%:*}" /f > /dev/null
+        # A new user's Standalone: the last run's click on pin 2 is in the settings it saved.
+        rm -f "$WINEPREFIX"/drive_c/users/*/AppData/Roaming/Vantorel/Vantorel.settings
         VANTOREL_LIVE_SCALE=${setting#*:} tests/support/standalone_live.sh "$5" "$1" wine "$3"
     done
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null

@@ -62,10 +62,12 @@ loads > /dev/null 2>&1 && fail "a host still loads the VST3 after uninstalling"
 own_dir="$drive_c/Studio Tools/Vantorel"
 mkdir -p "$own_dir"
 echo "my notes" > "$own_dir/notes.txt"
-# The Standalone's settings, as a user's first session leaves them.
-settings="$drive_c/users/$(whoami)/AppData/Roaming/Vantorel.settings"
-[ -f "$settings" ] || { mkdir -p "$(dirname "$settings")" && echo '<PROPERTIES/>' > "$settings"; }
-settings_before=$(md5sum < "$settings")
+# The Standalone's settings and the editor's window size, as a user's sessions leave them.
+settings_dir="$drive_c/users/$(whoami)/AppData/Roaming/Vantorel"
+mkdir -p "$settings_dir"
+[ -f "$settings_dir/Vantorel.settings" ] || echo '<PROPERTIES/>' > "$settings_dir/Vantorel.settings"
+[ -f "$settings_dir/editor.settings" ] || echo '<PROPERTIES><VALUE name="editorZoomPercent" val="150"/></PROPERTIES>' > "$settings_dir/editor.settings"
+settings_before=$(cat "$settings_dir"/*.settings | md5sum)
 # NSIS takes the folder unquoted, spaces and all, at the end of its command line; cmd passes it so.
 wine cmd /c "$(winepath -w "$setup") /S /D=C:\Studio Tools\Vantorel" || fail "the install into a folder of one's own ended with an error"
 wine "$setup" /S || fail "the update ended with an error"
@@ -89,7 +91,7 @@ for f in "${files[@]}" "$vst3" "$start_menu"; do
     [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
 done
 [ "$(cat "$own_dir/notes.txt" 2> /dev/null)" == "my notes" ] || fail "the uninstall took the user's own file"
-[ "$(md5sum < "$settings" 2> /dev/null)" == "$settings_before" ] || fail "the uninstall touched the Standalone's settings"
+[ "$(cat "$settings_dir"/*.settings 2> /dev/null | md5sum)" == "$settings_before" ] || fail "the uninstall touched the user's settings"
 [ "$(entries)" -eq 0 ] || fail "the uninstall entry stayed in the registry"
 rm -rf "$drive_c/Studio Tools"
 
