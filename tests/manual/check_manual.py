@@ -12,6 +12,7 @@ moves far more than that, and the data decides for the plots in any case.
 """
 import csv
 import os
+import re
 import sys
 import tempfile
 
@@ -28,6 +29,8 @@ DATA_TOLERANCE_DB = 0.05
 # after a 3 x 3 box blur. The panel has no text a font draws, so it gets the tighter pair.
 PIXEL_LIMITS = {"panel-editor.png": (0.002, 0.001)}
 PIXEL_LIMITS_DEFAULT = (0.01, 0.02)
+# Made for the comparison only: the annotated panel.png is what the manual shows.
+NOT_SHOWN = {"panel-editor.png"}
 REGENERATE = "python3 tools/manual/generate_manual.py build/tools/vantorel-render"
 
 
@@ -96,6 +99,12 @@ def main():
                 problem = compare_pictures(old, new, PIXEL_LIMITS.get(name, PIXEL_LIMITS_DEFAULT))
             if problem:
                 problems.append(f"{name}: {problem}")
+    # Every picture made is shown by the manual, and everything it shows is made.
+    manual = os.path.join(os.path.dirname(committed_dir), "manual.md")
+    shown = set(re.findall(r"\]\(images/([^)]+)\)", open(manual, encoding="utf-8").read()))
+    pictures = {n for n in made if n.endswith(".png")} - NOT_SHOWN
+    problems += [f"{n}: made but not shown in manual.md" for n in sorted(pictures - shown)]
+    problems += [f"{n}: shown in manual.md but not made" for n in sorted(shown - pictures)]
     for problem in problems:
         print(f"OUT OF DATE: {problem}")
     if problems:
