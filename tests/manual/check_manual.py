@@ -13,6 +13,7 @@ moves far more than that, and the data decides for the plots in any case.
 import csv
 import os
 import re
+import subprocess
 import sys
 import tempfile
 
@@ -25,10 +26,11 @@ import numpy as np  # noqa: E402
 
 DEFAULT_IMAGES = generate_manual.DEFAULT_OUT
 DATA_TOLERANCE_DB = 0.05
-# Pictures: (mean absolute difference, share of pixels off by more than 0.2), on 0..1 grey values
-# after a 3 x 3 box blur. The panel has no text a font draws, so it gets the tighter pair.
-PIXEL_LIMITS = {"panel-editor.png": (0.002, 0.001)}
-PIXEL_LIMITS_DEFAULT = (0.01, 0.02)
+# Pictures, on 0..1 grey values after a 3 x 3 box blur: (largest mean absolute difference, a
+# difference that counts as far off, largest share of pixels far off). The bare panel is the
+# product's own artwork with no text a font draws: any pixel off by 0.03 is a change of look.
+PIXEL_LIMITS = {"panel-editor.png": (0.002, 0.03, 0.0)}
+PIXEL_LIMITS_DEFAULT = (0.01, 0.2, 0.02)
 # Made for the comparison only: the annotated panel.png is what the manual shows.
 NOT_SHOWN = {"panel-editor.png"}
 REGENERATE = "python3 tools/manual/generate_manual.py build/tools/vantorel-render"
@@ -75,9 +77,13 @@ def compare_pictures(committed, fresh, limits):
     if old.shape != new.shape:
         return f"it is {new.shape[1]} x {new.shape[0]} pixels now, not {old.shape[1]} x {old.shape[0]}"
     diff = np.abs(old - new)
-    mean, share = float(diff.mean()), float((diff > 0.2).mean())
-    if mean > limits[0] or share > limits[1]:
-        return f"pixels differ: mean {mean:.4f} (limit {limits[0]}), {100 * share:.2f} % far off (limit {100 * limits[1]:.2f} %)"
+    mean_limit, far, share_limit = limits
+    mean, share = float(diff.mean()), float((diff > far).mean())
+    if mean > mean_limit or share > share_limit:
+        return (
+            f"pixels differ: mean {mean:.4f} (limit {mean_limit}), {100 * share:.2f} % off by more than {far} "
+            f"(limit {100 * share_limit:.2f} %)"
+        )
     return None
 
 
@@ -87,7 +93,11 @@ def main():
     committed_dir = os.path.abspath(sys.argv[2] if len(sys.argv) == 3 else DEFAULT_IMAGES)
     with tempfile.TemporaryDirectory(prefix="vantorel-manual-check-") as scratch:
         fresh_dir = os.path.join(scratch, "images")
-        made = set(generate_manual.generate(sys.argv[1], fresh_dir))
+        try:
+            made = set(generate_manual.generate(sys.argv[1], fresh_dir))
+        except (OSError, subprocess.CalledProcessError) as error:
+            print(f"FAIL: the pictures could not be made: {generate_manual.describe_failure(error)}")
+            return 1
         committed = {n for n in os.listdir(committed_dir) if n.endswith((".png", ".csv"))}
         problems = [f"{n}: made by the generator but not committed" for n in sorted(made - committed)]
         problems += [f"{n}: committed but no longer made" for n in sorted(committed - made)]

@@ -359,10 +359,19 @@ def generate(renderer_path, out_dir):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def describe_failure(error):
+    if isinstance(error, subprocess.CalledProcessError):
+        return f"the renderer failed (exit {error.returncode}): {' '.join(error.cmd)}"
+    return str(error)
+
+
 def main():
     if len(sys.argv) not in (2, 3) or sys.argv[1] in ("-h", "--help"):
         sys.exit(__doc__.split("\n\n")[1])
-    made = generate(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else DEFAULT_OUT)
+    try:
+        made = generate(sys.argv[1], sys.argv[2] if len(sys.argv) == 3 else DEFAULT_OUT)
+    except (OSError, subprocess.CalledProcessError) as error:
+        sys.exit(f"generate_manual.py: {describe_failure(error)}; nothing was replaced")
     print(f"{len(made)} files written")
 
 
