@@ -22,6 +22,20 @@ for page in vantorel vantorel-render; do
 done
 grep -q '^Exec=vantorel$' /usr/share/applications/vantorel.desktop || fail "desktop entry does not start vantorel"
 
+# The user's manual where the manual pages say it is, every picture it shows installed beside it.
+manual=/usr/share/doc/vantorel/manual
+[ -f "$manual/index.html" ] || fail "the user's manual is not installed in $manual"
+for picture in $(grep -o 'src="images/[^"]*"' "$manual/index.html" 2> /dev/null | sed 's/^src="//; s/"$//' | sort -u); do
+    [ -s "$manual/$picture" ] || fail "the manual shows $picture, which is not installed"
+done
+for program in default gate vocalleveler invert ducking; do
+    grep -q "src=\"images/program-$program.png\"" "$manual/index.html" 2> /dev/null || fail "the installed manual lacks program $program"
+done
+for page in vantorel vantorel-render; do
+    zgrep -q "$manual/index.html" "/usr/share/man/man1/$page.1.gz" || fail "manual page $page does not point to the user's manual"
+done
+dpkg -L vantorel | grep -qx "$manual/index.html" || fail "dpkg -L vantorel does not list the user's manual"
+
 # Nothing but the installed bundle may answer to the URI: no copy in the other places searched.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
