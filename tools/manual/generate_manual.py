@@ -319,7 +319,8 @@ def generate(renderer_path, out_dir):
             [(float(a), float(b), float(c)) for a, b, c in zip(levels, default_out, drawn_out)],
         )
         # The renderer's own plot of the drawn curve, as a user gets it from --curve.
-        r.run("-o", os.path.join(work, "drawn.wav"), "--no-loudness", "--curve", out("curve-renderer.png"), *DRAWN_SETTINGS)
+        drawn_wav = os.path.join(work, "drawn.wav")
+        r.run("-o", drawn_wav, "--no-loudness", "--curve", out("curve-renderer.png"), *DRAWN_SETTINGS)
 
         for slug, title, parameter, values in CONTROL_STUDIES:
             series = []
@@ -342,7 +343,9 @@ def generate(renderer_path, out_dir):
             slug = f"program-{name.lower()}"
             plot_program(out(f"{slug}.png"), name, levels, outputs, gain_db, pins, ms, gain)
             write_csv(
-                out(f"{slug}-curve.csv"), ["input_db", "output_db"], [(float(a), float(b)) for a, b in zip(levels, outputs)]
+                out(f"{slug}-curve.csv"),
+                ["input_db", "output_db"],
+                [(float(a), float(b)) for a, b in zip(levels, outputs)],
             )
             write_csv(
                 out(f"{slug}-step.csv"),
