@@ -11,7 +11,8 @@ test run compares (tests/manual/check_manual.py). Figures have a fixed size and 
 no layout that follows text extents, so another font version moves pixels, not the layout.
 
 Everything is made in a temporary folder beside the output and moved into place file by file
-only once all of it has been made, so a failed run leaves the committed pictures as they were.
+only once all of it has been made, so a failed run leaves the committed pictures as they were;
+pictures and data in the output folder that the generator no longer makes are then removed.
 """
 import csv
 import os
@@ -353,9 +354,13 @@ def generate(renderer_path, out_dir):
                 [(float(a), float(b)) for a, b in zip(ms, gain) if -200 <= a <= 1800],
             )
 
-        # Everything was made: now replace the folder's files one by one, each by a rename.
+        # Everything was made: now replace the folder's files one by one, each by a rename, and
+        # take away the pictures and data of figures the generator no longer makes.
         for name in made:
             os.replace(os.path.join(stage, name), os.path.join(out_dir, name))
+        for name in os.listdir(out_dir):
+            if name.endswith((".png", ".csv")) and name not in made:
+                os.remove(os.path.join(out_dir, name))
         return made
     finally:
         shutil.rmtree(stage, ignore_errors=True)
