@@ -27,9 +27,11 @@ ours() { # the files an install into folder $1 makes
     echo "$start_menu/Vantorel Manual.lnk"
 }
 # A shortcut keeps its target's path in ANSI or UTF-16 text; the manual's must open the installed page.
+# (Read whole first: grep -q closing the pipe early would fail the pipeline under pipefail.)
 points_to_manual() {
-    { strings -a "$start_menu/Vantorel Manual.lnk"; strings -a -el "$start_menu/Vantorel Manual.lnk"; } 2> /dev/null |
-        grep -qi 'Manual\\index\.html'
+    local text
+    text=$({ strings -a "$start_menu/Vantorel Manual.lnk"; strings -a -el "$start_menu/Vantorel Manual.lnk"; } 2> /dev/null)
+    grep -qi 'Manual\\index\.html' <<< "$text"
 }
 value() { wine reg query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2> /dev/null | tr -d '\r' | grep -ci 'vantorel'; }
