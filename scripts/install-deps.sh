@@ -25,6 +25,8 @@ packages=(
     clang libclang-rt-14-dev clang-format git
     # packaging: the Debian package, its dependencies and its check
     dpkg-dev fakeroot file lintian desktop-file-utils
+    # the user's manual: its plots, its HTML and the browser that checks the page
+    python3-matplotlib python3-numpy pandoc chromium
 )
 
 missing=()

@@ -12,8 +12,8 @@ packages=(
     dpkg-dev cmake ninja-build ccache pkg-config autoconf automake libtool googletest
     # running and testing under Wine, windows on a virtual display
     wine wine64 xvfb xauth
-    # the installer, and reading the icon it points the Apps list to
-    nsis icoutils
+    # the installer, reading the icon it points the Apps list to, and the manual's page it installs
+    nsis icoutils pandoc
 )
 
 apt_wait=(-o DPkg::Lock::Timeout=900)

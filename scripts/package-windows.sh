@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the Windows installer Vantorel-<version>-win64-setup.exe into out/ (or $OUT_DIR) with
 # NSIS, from the programs scripts/build-windows.sh makes (or from the VST3 bundle, Vantorel.exe and
-# vantorel-render.exe given as arguments, already built). Prints the installer's path; the build's
-# progress goes to standard error.
+# vantorel-render.exe given as arguments, already built) and the user's manual, made here as HTML
+# by pandoc from docs/manual/. Prints the installer's path; the build's progress goes to standard
+# error.
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
@@ -18,6 +19,7 @@ version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp -r "${outputs[@]}" "$stage/"
+tools/manual/build_html.sh "$stage/Manual"
 # Symbols are for debugging here, not for users' disks.
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/Vantorel.exe" "$stage/vantorel-render.exe" \
     "$stage/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"

@@ -17,7 +17,7 @@ if [[ ! -f $build_dir/CMakeCache.txt ]]; then
 fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt" \
     || { echo "package.sh: $build_dir is not a Release build tree"; exit 1; }
-cmake --build "$build_dir" -j"${JOBS:-2}" --target Vantorel_VST3 Vantorel_LV2 Vantorel_Standalone vantorel-render
+cmake --build "$build_dir" -j"${JOBS:-2}" --target Vantorel_VST3 Vantorel_LV2 Vantorel_Standalone vantorel-render vantorel-manual
 
 version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
 arch=$(dpkg --print-architecture)
@@ -38,6 +38,10 @@ install -d "$doc"
 install -m 0644 packaging/copyright "$doc/copyright"
 gzip -9n < packaging/changelog > "$doc/changelog.gz"
 gzip -9n "$pkg"/usr/share/man/man1/*.1
+# The user's manual (HTML and pictures), which the manual pages point to.
+[[ -f $doc/manual/index.html ]] || { echo "package.sh: the user's manual was not installed (is pandoc there?)"; exit 1; }
+# Registered with doc-base, so documentation browsers list it.
+install -D -m 0644 packaging/vantorel-manual.doc-base "$pkg/usr/share/doc-base/vantorel-manual"
 
 # dpkg-shlibdeps wants a source package around the binaries it reads.
 mkdir -p "$stage/src/debian"
@@ -66,9 +70,9 @@ Description: dynamics processor plug-in (VST3, LV2) and standalone application
  programs.
  .
  This package holds the VST3 plug-in, the LV2 plug-in
- (urn:pelmora-audio:vantorel), the standalone JACK/ALSA application and
+ (urn:pelmora-audio:vantorel), the standalone JACK/ALSA application,
  vantorel-render, which processes WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3
- files offline.
+ files offline, and the user's manual in HTML.
 CONTROL
 (cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$pkg/DEBIAN/md5sums"
 chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"

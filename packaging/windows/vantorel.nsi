@@ -1,7 +1,8 @@
 ; Installer of Vantorel for 64-bit Windows, built by scripts/package-windows.sh with NSIS:
 ;   makensis -DVERSION=x.y.z -DSTAGE=<folder with the built files> -DOUTFILE=<setup.exe> vantorel.nsi
-; The VST3 goes where every Windows host looks for it, the programs to Program Files, with a
-; Start-menu entry and an uninstaller; /S installs and uninstalls without questions.
+; The VST3 goes where every Windows host looks for it, the programs and the user's manual (the
+; stage's Manual folder) to Program Files, with Start-menu entries and an uninstaller; /S installs
+; and uninstalls without questions.
 ; A 64-bit installer for a 64-bit-only product: it needs no 32-bit layer (WoW64) to run.
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -54,6 +55,12 @@ Section "Install"
     File "${STAGE}\vantorel-render.exe"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
+    ; The manual's folder is ours alone: an update replaces it whole, so no old picture stays.
+    RMDir /r "$INSTDIR\Manual"
+    SetOutPath "$INSTDIR\Manual"
+    File /r "${STAGE}\Manual\*.*"
+    SetOutPath "$INSTDIR"
+
     ; A bundle left by an earlier version must not keep files this one no longer has.
     RMDir /r "${VST3_DIR}\${PRODUCT}.vst3"
     SetOutPath "${VST3_DIR}"
@@ -61,6 +68,7 @@ Section "Install"
 
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\Vantorel.exe"
+    CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Manual.lnk" "$INSTDIR\Manual\index.html"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk" "$INSTDIR\Uninstall.exe"
 
     WriteRegStr HKLM "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
@@ -70,9 +78,11 @@ Section "Install"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
     WriteRegStr HKLM "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\Uninstall.exe"'
     WriteRegStr HKLM "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\Uninstall.exe" /S'
-    ; The size the Apps list shows, in KiB: the programs and the VST3 bundle.
+    ; The size the Apps list shows, in KiB: the programs, the manual and the VST3 bundle.
     ${GetSize} "$INSTDIR" "/M=*.exe /S=0K /G=0" $0 $1 $2
     ${GetSize} "${VST3_DIR}\${PRODUCT}.vst3" "/S=0K" $3 $4 $5
+    IntOp $0 $0 + $3
+    ${GetSize} "$INSTDIR\Manual" "/S=0K" $3 $4 $5
     IntOp $0 $0 + $3
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "NoModify" 1
@@ -84,8 +94,10 @@ Section "Uninstall"
     Delete "$INSTDIR\Vantorel.exe"
     Delete "$INSTDIR\vantorel-render.exe"
     Delete "$INSTDIR\Uninstall.exe"
+    RMDir /r "$INSTDIR\Manual"
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
+    Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Manual.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\Uninstall ${PRODUCT}.lnk"
     RMDir "$SMPROGRAMS\${PRODUCT}"
     DeleteRegKey HKLM "${UNINSTALL_KEY}"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks what the installed package put on the system: every file where hosts and desktops look,
 # the LV2 found by URI in /usr/lib/lv2 by lilv and by JUCE's hosting classes, the VST3 loaded from
-# /usr/lib/vst3, the LV2 running in jalv, and the whole renderer test on /usr/bin/vantorel-render.
+# /usr/lib/vst3, the LV2 running in jalv, the whole renderer test on /usr/bin/vantorel-render, and the
+# user's manual with every picture it shows, opened in a browser.
 # Usage: check_installed.sh PACKAGE_CHECK_BINARY
 set -uo pipefail
 checker=${1:?the built vantorel_package_check}
@@ -22,6 +23,20 @@ for page in vantorel vantorel-render; do
 done
 grep -q '^Exec=vantorel$' /usr/share/applications/vantorel.desktop || fail "desktop entry does not start vantorel"
 
+# The user's manual where the manual pages say it is, every picture it shows installed beside it.
+manual=/usr/share/doc/vantorel/manual
+[ -f "$manual/index.html" ] || fail "the user's manual is not installed in $manual"
+for picture in $(grep -o 'src="images/[^"]*"' "$manual/index.html" 2> /dev/null | sed 's/^src="//; s/"$//' | sort -u); do
+    [ -s "$manual/$picture" ] || fail "the manual shows $picture, which is not installed"
+done
+for program in default gate vocalleveler invert ducking; do
+    grep -q "src=\"images/program-$program.png\"" "$manual/index.html" 2> /dev/null || fail "the installed manual lacks program $program"
+done
+for page in vantorel vantorel-render; do
+    zgrep -q "$manual/index.html" "/usr/share/man/man1/$page.1.gz" || fail "manual page $page does not point to the user's manual"
+done
+dpkg -L vantorel | grep -qx "$manual/index.html" || fail "dpkg -L vantorel does not list the user's manual"
+
 # Nothing but the installed bundle may answer to the URI: no copy in the other places searched.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
@@ -31,6 +46,7 @@ bundle=$(env -u LV2_PATH HOME="$home" lv2info "$uri" | sed -n 's/^[[:space:]]*Bu
 bash "$here/../hosts/lv2info_check.sh" /usr/lib/lv2/Vantorel.lv2 "$uri" || fail "lilv's reading of the installed bundle"
 
 HOME="$home" "$checker" || fail "JUCE's hosting classes on the installed VST3 and LV2"
+bash "$here/../manual/browser_check.sh" "$manual" "$home/browser" || fail "the installed manual in a browser"
 bash "$here/../hosts/jalv_smoke.sh" /usr/lib/lv2/Vantorel.lv2 "$uri" || fail "the installed LV2 in jalv"
 bash "$here/../render/render_cli_test.sh" /usr/bin/vantorel-render || fail "the installed renderer"
 

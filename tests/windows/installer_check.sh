@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The Windows installer under Wine: a silent install puts the VST3 where Windows hosts look and
-# the programs and the Start-menu entry in place, a host loads the installed VST3 and runs audio
-# through it, and a silent uninstall takes everything away again. Then as a user who chose a
+# the programs, the user's manual and the Start-menu entries ("Vantorel", "Vantorel Manual") in
+# place, a host loads the installed VST3 and runs audio through it, and a silent uninstall takes everything away again. Then as a user who chose a
 # folder of their own: an update installed without naming it goes to that folder, one copy and one
 # Apps entry (version, publisher, size, icon) remain, and the uninstall removes every file of ours
 # and leaves the user's own files alone. Run inside the Wine session of scripts/test-windows.sh:
@@ -21,7 +21,17 @@ ours() { # the files an install into folder $1 makes
     echo "$1/Vantorel.exe"
     echo "$1/vantorel-render.exe"
     echo "$1/Uninstall.exe"
+    echo "$1/Manual/index.html"
+    echo "$1/Manual/images/panel.png"
     echo "$start_menu/Vantorel.lnk"
+    echo "$start_menu/Vantorel Manual.lnk"
+}
+# A shortcut keeps its target's path in ANSI or UTF-16 text; the manual's must open the installed page.
+# (Read whole first: grep -q closing the pipe early would fail the pipeline under pipefail.)
+points_to_manual() {
+    local text
+    text=$({ strings -a "$start_menu/Vantorel Manual.lnk"; strings -a -el "$start_menu/Vantorel Manual.lnk"; } 2> /dev/null)
+    grep -qi 'Manual\\index\.html' <<< "$text"
 }
 value() { wine reg query "$key" /v "$1" 2> /dev/null | tr -d '\r' | awk -v name="$1" '$1 == name { $1 = ""; $2 = ""; sub(/^ +/, ""); print }'; }
 entries() { wine reg query 'HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall' 2> /dev/null | tr -d '\r' | grep -ci 'vantorel'; }
@@ -48,10 +58,11 @@ for f in "${files[@]}"; do
     [ -f "$f" ] || fail "not installed: ${f#"$drive_c"/}"
 done
 [ -n "$(value QuietUninstallString)" ] || fail "no uninstall entry in the registry"
+points_to_manual || fail "the Start-menu entry 'Vantorel Manual' does not open Manual\\index.html"
 # The host suite's loading, parameter, state and processing tests, on the installed copy.
 loads || fail "the installed VST3 does not load or process"
 uninstall "$default_dir"
-for f in "${files[@]}" "$default_dir" "$vst3" "$start_menu"; do
+for f in "${files[@]}" "$default_dir/Manual" "$default_dir" "$vst3" "$start_menu"; do
     [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
 done
 [ "$(entries)" -eq 0 ] || fail "the uninstall entry stayed in the registry"
@@ -87,7 +98,7 @@ size=$(value EstimatedSize)
 wrestool -l --type=14 "$own_dir/Vantorel.exe" 2> /dev/null | grep -q . || fail "Vantorel.exe has no icon for the Apps entry to show"
 
 uninstall "$own_dir"
-for f in "${files[@]}" "$vst3" "$start_menu"; do
+for f in "${files[@]}" "$own_dir/Manual" "$vst3" "$start_menu"; do
     [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
 done
 [ "$(cat "$own_dir/notes.txt" 2> /dev/null)" == "my notes" ] || fail "the uninstall took the user's own file"
