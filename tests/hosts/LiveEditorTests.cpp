@@ -137,6 +137,22 @@ namespace
         EXPECT_EQ (editor->getHeight(), 800);
         EXPECT_TRUE (grown.matches()) << "at the host's scale 1.25: " << grown.describe();
 
+        // The host's window dragged to 150 % of the panel at scale 1: the panel fills it, sharp.
+        const auto wideSettings = juce::StringArray{
+            "--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue()), "--editor-scale", "1.5"};
+        const auto wide = rendererPanel (work, wideSettings);
+        ASSERT_TRUE (wide.isValid());
+        editor->setScaleFactor (1.0f);
+        runMessageLoop (100);
+        editor->setSize (768, 960);
+        const auto resized = waitForPanel (*editor, wide, 3000);
+        EXPECT_EQ (editor->getWidth(), 768);
+        EXPECT_EQ (editor->getHeight(), 960);
+        EXPECT_TRUE (resized.matches()) << "with the host's window at 768 x 960: " << resized.describe();
+        // A size set this late is the user's, remembered for new windows: back to 100 % for the next test.
+        editor->setSize (panelmatch::panelWidth, panelmatch::panelHeight);
+        runMessageLoop (100);
+
         editor->setVisible (false);
         runMessageLoop (100);
         editor.reset();
