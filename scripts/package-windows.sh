@@ -20,6 +20,17 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp -r "${outputs[@]}" "$stage/"
 tools/manual/build_html.sh "$stage/Manual"
+# The manual's files by name: an update and the uninstall remove what we put there and nothing a
+# user keeps beside it, whatever folder they installed into.
+{
+    echo '!macro RemoveManual'
+    (cd "$stage/Manual" && find . -type f | sort) |
+        awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    Delete \"$INSTDIR\\Manual\\%s\"\n", p }'
+    (cd "$stage/Manual" && find . -mindepth 1 -type d | sort -r) |
+        awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    RMDir \"$INSTDIR\\Manual\\%s\"\n", p }'
+    echo '    RMDir "$INSTDIR\Manual"'
+    echo '!macroend'
+} > "$stage/manual-files.nsh"
 # Symbols are for debugging here, not for users' disks.
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/Vantorel.exe" "$stage/vantorel-render.exe" \
     "$stage/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"

@@ -18,6 +18,8 @@ RequestExecutionLevel admin
 
 Name "${PRODUCT} ${VERSION}"
 OutFile "${OUTFILE}"
+; RemoveManual: the manual's files, listed when the installer is made.
+!include "${STAGE}\manual-files.nsh"
 InstallDir "$PROGRAMFILES64\${PRODUCT}"
 ; An update goes where the user put the earlier copy, and keeps its one entry in the Apps list.
 InstallDirRegKey HKLM "${UNINSTALL_KEY}" "InstallLocation"
@@ -55,8 +57,8 @@ Section "Install"
     File "${STAGE}\vantorel-render.exe"
     WriteUninstaller "$INSTDIR\Uninstall.exe"
 
-    ; The manual's folder is ours alone: an update replaces it whole, so no old picture stays.
-    RMDir /r "$INSTDIR\Manual"
+    ; The earlier copy's manual, file by file: the folder may hold something of the user's.
+    !insertmacro RemoveManual
     SetOutPath "$INSTDIR\Manual"
     File /r "${STAGE}\Manual\*.*"
     SetOutPath "$INSTDIR"
@@ -94,7 +96,7 @@ Section "Uninstall"
     Delete "$INSTDIR\Vantorel.exe"
     Delete "$INSTDIR\vantorel-render.exe"
     Delete "$INSTDIR\Uninstall.exe"
-    RMDir /r "$INSTDIR\Manual"
+    !insertmacro RemoveManual
     RMDir "$INSTDIR"
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk"
     Delete "$SMPROGRAMS\${PRODUCT}\${PRODUCT} Manual.lnk"

@@ -73,6 +73,7 @@ loads > /dev/null 2>&1 && fail "a host still loads the VST3 after uninstalling"
 own_dir="$drive_c/Studio Tools/Vantorel"
 mkdir -p "$own_dir"
 echo "my notes" > "$own_dir/notes.txt"
+mkdir -p "$own_dir/Manual" && echo "my mix notes" > "$own_dir/Manual/mix-notes.txt"
 # The Standalone's settings and the editor's window size, as a user's sessions leave them.
 settings_dir="$drive_c/users/$(whoami)/AppData/Roaming/Vantorel"
 mkdir -p "$settings_dir"
@@ -98,10 +99,11 @@ size=$(value EstimatedSize)
 wrestool -l --type=14 "$own_dir/Vantorel.exe" 2> /dev/null | grep -q . || fail "Vantorel.exe has no icon for the Apps entry to show"
 
 uninstall "$own_dir"
-for f in "${files[@]}" "$own_dir/Manual" "$vst3" "$start_menu"; do
+for f in "${files[@]}" "$own_dir/Manual/images" "$vst3" "$start_menu"; do
     [ -e "$f" ] && fail "left after uninstalling: ${f#"$drive_c"/}"
 done
 [ "$(cat "$own_dir/notes.txt" 2> /dev/null)" == "my notes" ] || fail "the uninstall took the user's own file"
+[ "$(ls -A "$own_dir/Manual" 2> /dev/null)" == "mix-notes.txt" ] || fail "the manual's folder after uninstalling: $(ls -A "$own_dir/Manual" 2>&1)"
 [ "$(cat "$settings_dir"/*.settings 2> /dev/null | md5sum)" == "$settings_before" ] || fail "the uninstall touched the user's settings"
 [ "$(entries)" -eq 0 ] || fail "the uninstall entry stayed in the registry"
 rm -rf "$drive_c/Studio Tools"
