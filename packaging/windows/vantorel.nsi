@@ -67,6 +67,8 @@ Section "Install"
     RMDir /r "${VST3_DIR}\${PRODUCT}.vst3"
     SetOutPath "${VST3_DIR}"
     File /r "${STAGE}\${PRODUCT}.vst3"
+    ; Shortcuts start in the folder that is current when they are made: the programs' own.
+    SetOutPath "$INSTDIR"
 
     CreateDirectory "$SMPROGRAMS\${PRODUCT}"
     CreateShortcut "$SMPROGRAMS\${PRODUCT}\${PRODUCT}.lnk" "$INSTDIR\Vantorel.exe"
