@@ -149,9 +149,11 @@ namespace
         EXPECT_EQ (editor->getWidth(), 768);
         EXPECT_EQ (editor->getHeight(), 960);
         EXPECT_TRUE (resized.matches()) << "with the host's window at 768 x 960: " << resized.describe();
-        // A size set this late is the user's, remembered for new windows: back to 100 % for the next test.
+        // A size set this late is the user's, remembered for new windows: back to 100 % for the next
+        // test, and shown so before the window goes, so that no larger picture outlives it on screen.
         editor->setSize (panelmatch::panelWidth, panelmatch::panelHeight);
-        runMessageLoop (100);
+        const auto back = waitForPanel (*editor, clicked, 3000);
+        EXPECT_TRUE (back.matches()) << "back at 512 x 640: " << back.describe();
 
         editor->setVisible (false);
         runMessageLoop (100);
