@@ -316,8 +316,8 @@ void VantorelAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
     auto* target = getFocusRingTarget();
     if (target == nullptr)
         return;
-    if (getZoom() != 1.0f)
-        g.addTransform (juce::AffineTransform::scale (getZoom()));
+    if (const auto transform = panelTransform(); !transform.isIdentity())
+        g.addTransform (transform);
     g.setColour (juce::Colour (0xffff8a1c));
     g.drawRoundedRectangle (target->getBounds().toFloat().expanded (2.5f), 4.0f, 2.0f);
 }
@@ -363,10 +363,15 @@ void VantorelAudioProcessorEditor::setZoom (float zoom)
 
 juce::Rectangle<int> VantorelAudioProcessorEditor::panelToWindow (juce::Rectangle<int> area) const
 {
+    const auto transform = panelTransform();
+    return transform.isIdentity() ? area : area.toFloat().transformedBy (transform).getSmallestIntegerContainer();
+}
+
+juce::AffineTransform VantorelAudioProcessorEditor::panelTransform() const noexcept
+{
+    // Exactly none at 100 %, so that the designed size draws the same pixels as ever.
     const auto zoom = getZoom();
-    if (zoom == 1.0f)
-        return area;
-    return area.toFloat().transformedBy (juce::AffineTransform::scale (zoom)).getSmallestIntegerContainer();
+    return zoom == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale (zoom);
 }
 
 void VantorelAudioProcessorEditor::saveZoomIfChosen()
@@ -386,14 +391,11 @@ std::array<PanelSlider*, VantorelAudioProcessorEditor::numKnobs> VantorelAudioPr
 //==============================================================================
 void VantorelAudioProcessorEditor::paint (juce::Graphics& g)
 {
-    const auto zoom = getZoom();
-    if (zoom != 1.0f)
-    {
-        // A window the host made a little off the panel's aspect shows black beside the panel.
-        if (panelToWindow (getLocalBounds().withSize (windowWidth, windowHeight)) != getLocalBounds())
-            g.fillAll (juce::Colours::black);
-        g.addTransform (juce::AffineTransform::scale (zoom));
-    }
+    // A window the host made a little off the panel's aspect shows black beside the panel.
+    if (panelToWindow (getLocalBounds().withSize (windowWidth, windowHeight)) != getLocalBounds())
+        g.fillAll (juce::Colours::black);
+    if (const auto transform = panelTransform(); !transform.isIdentity())
+        g.addTransform (transform);
 
     // A new zoom, host scale or a move to a screen of another scale: recompose once at the
     // resolution this context shows, so that the panel and readouts stay sharp.
@@ -432,7 +434,7 @@ void VantorelAudioProcessorEditor::resized()
     }
 
     // Every control keeps its panel bounds; one scale shows them where the picture has them.
-    const auto transform = zoom == 1.0f ? juce::AffineTransform() : juce::AffineTransform::scale (zoom);
+    const auto transform = panelTransform();
     for (auto* child : getChildren())
         if (child != resizableCorner.get())
             child->setTransform (transform);

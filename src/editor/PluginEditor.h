@@ -44,6 +44,8 @@ public:
     void setZoom (float zoom);
     /** The panel background's menu of sizes, the current one ticked; item IDs are percents. */
     juce::PopupMenu createSizeMenu() const;
+    /** From the panel's 512 x 640 coordinates to the window's: the user's size as a scale. */
+    juce::AffineTransform panelTransform() const noexcept;
     /** Where the panel area `area` (512 x 640 coordinates) lies in the window. */
     juce::Rectangle<int> panelToWindow (juce::Rectangle<int> area) const;
     /** The control the focus ring surrounds; null while the mouse, not the keyboard, is in use. */

@@ -120,15 +120,16 @@ namespace
             plugin.settle();
         }
         EXPECT_GT (pin2.getValue(), 0.6f) << "the click did not reach pin 2";
-        const auto clicked =
-            rendererPanel (work, {"--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue())});
+        const juce::StringArray clickedSettings{"--set", setting ("dbPin_05", pin5.getValue()), "--set",
+                                                setting ("dbPin_02", pin2.getValue())};
+        const auto clicked = rendererPanel (work, clickedSettings);
         ASSERT_TRUE (clicked.isValid());
         const auto shown = waitForPanel (*editor, clicked, 1000);
         EXPECT_TRUE (shown.matches()) << "after the click on pin 2: " << shown.describe();
 
         // The host's content scale: the window grows by it and the panel is drawn sharp at it.
-        const auto scaledSettings = juce::StringArray{
-            "--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue()), "--editor-scale", "1.25"};
+        auto scaledSettings = clickedSettings;
+        scaledSettings.addArray ({"--editor-scale", "1.25"});
         const auto atScale = rendererPanel (work, scaledSettings);
         ASSERT_TRUE (atScale.isValid());
         editor->setScaleFactor (1.25f);
@@ -138,8 +139,8 @@ namespace
         EXPECT_TRUE (grown.matches()) << "at the host's scale 1.25: " << grown.describe();
 
         // The host's window dragged to 150 % of the panel at scale 1: the panel fills it, sharp.
-        const auto wideSettings = juce::StringArray{
-            "--set", setting ("dbPin_05", pin5.getValue()), "--set", setting ("dbPin_02", pin2.getValue()), "--editor-scale", "1.5"};
+        auto wideSettings = clickedSettings;
+        wideSettings.addArray ({"--editor-scale", "1.5"});
         const auto wide = rendererPanel (work, wideSettings);
         ASSERT_TRUE (wide.isValid());
         editor->setScaleFactor (1.0f);
