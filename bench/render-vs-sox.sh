@@ -32,6 +32,8 @@ labels=(
     "sox long.wav -b 24 out.flac (transcode only)"
     "vantorel-render short.wav -o out.wav --bit-depth 24 (2 minutes)"
 )
+# Which plain render each metered case is measured against.
+declare -A plain_of=([1]=0 [5]=4)
 run_case() {
     local w=$work
     case $1 in
@@ -63,15 +65,21 @@ echo "input: ${minutes}-minute 48 kHz stereo 16-bit WAV ($(du -m "$work/long.wav
 echo "sox compressor: sox long.wav -b 24 out.wav ${compand[*]}"
 echo "command: $0 $*"
 echo
-printf '| %-66s | %8s | %8s | %9s |\n' "job" "wall s" "× sox" "peak MB"
-printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "---------:" "---------:" "----------:"
+printf '| %-66s | %8s | %8s | %8s | %9s |\n' "job" "wall s" "× sox" "× plain" "peak MB"
+printf '|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "---------:" "---------:" "---------:" "----------:"
 median() { sort -g | sed -n "$(((rounds + 1) / 2))p"; }
 sox_wall=$(cut -d' ' -f1 "$work/case-2.txt" | median)
 for i in "${!labels[@]}"; do
     wall=$(cut -d' ' -f1 "$work/case-$i.txt" | median)
     peak=$(cut -d' ' -f2 "$work/case-$i.txt" | sort -g | tail -n 1 | awk '{printf "%.1f", $1 / 1024}')
     ratio=$(awk -v a="$wall" -v b="$sox_wall" 'BEGIN { printf "%.2f", a / b }')
-    printf '| %-66s | %8s | %8s | %9s |\n' "${labels[$i]}" "$wall" "$ratio" "$peak"
+    plain=""
+    if [[ -n ${plain_of[$i]:-} ]]; then
+        plain_wall=$(cut -d' ' -f1 "$work/case-${plain_of[$i]}.txt" | median)
+        plain=$(awk -v a="$wall" -v b="$plain_wall" 'BEGIN { printf "%.2f", a / b }')
+    fi
+    printf '| %-66s | %8s | %8s | %8s | %9s |\n' "${labels[$i]}" "$wall" "$ratio" "$plain" "$peak"
 done
 echo
 echo "× sox: wall time over that of sox compand to 24-bit WAV in the same run."
+echo "× plain: a render with the loudness meters over the same render without them, in the same run."

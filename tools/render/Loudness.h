@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TruePeak.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <memory>
@@ -10,11 +12,12 @@ struct LoudnessFigures
 {
     double integratedLufs = -INFINITY; ///< EBU R 128 programme loudness
     double rangeLu = 0.0;              ///< loudness range
-    double truePeakDbtp = -INFINITY;   ///< inter-sample peak, 4x oversampled, loudest channel
+    double truePeakDbtp = -INFINITY;   ///< inter-sample peak, loudest channel
     double samplePeakDbfs = -INFINITY; ///< largest sample, loudest channel
 };
 
-/** An EBU R 128 meter (libebur128) fed a block at a time, mono or stereo. */
+/** An EBU R 128 meter fed a block at a time, mono or stereo: loudness and range from libebur128,
+    the peaks from a TruePeakMeter beside it. */
 class LoudnessMeter
 {
 public:
@@ -27,6 +30,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> state;
+    TruePeakMeter peaks;
     int channels;
     std::vector<float> interleaved;
 };
