@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The Windows renderer under Wine against the Linux renderer on the same files and settings:
-# WAV, FLAC and MP3 inputs, float, 24-bit WAV, FLAC, AIFF and MP3 outputs, exit codes of refused runs, and
-# settings files saved on one platform loaded on the other. Run inside the Wine session of
-# scripts/test-windows.sh: compare_renders.sh LINUX_RENDERER WINDOWS_RENDERER_EXE
+# WAV, FLAC and MP3 inputs, float, 24-bit WAV, FLAC, AIFF and MP3 outputs, the meters' reports, exit
+# codes of refused runs, and settings files saved on one platform loaded on the other. Run inside the
+# Wine session of scripts/test-windows.sh: compare_renders.sh LINUX_RENDERER WINDOWS_RENDERER_EXE
 set -uo pipefail
 linux=$1
 windows=$2
@@ -68,6 +68,20 @@ flac -s -d -f -o linux/out.flac.wav linux/out.flac && flac -s -d -f -o windows/o
 cmp -s linux/out.flac.wav windows/out.flac.wav || fail "FLAC outputs decode to different audio"
 [ "$(head -c 4 windows/out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
 cmp -s linux/out.aiff windows/out.aiff || fail "AIFF outputs differ"
+
+# The meters read alike on both platforms: loudness, range, true and sample peaks, clipping.
+"$linux" --quiet in.wav -o linux/metered.wav --bit-depth 16 "${settings[@]}" --report linux/report.json || fail "Linux report"
+win --quiet "$(z in.wav)" -o "$(z windows/metered.wav)" --bit-depth 16 "${settings[@]}" --report "$(z windows/report.json)" \
+    || fail "Windows report"
+python3 - <<'PY' || fail "the platforms' reports differ"
+import json
+(a,), (b,) = json.load(open("linux/report.json")), json.load(open("windows/report.json"))
+keys = [k for k in a if k.endswith(("_lufs", "_lra", "_dbtp", "_dbfs", "_clipped_samples"))]
+assert len(keys) >= 10, keys
+differ = {k: (a[k], b[k]) for k in keys if a[k] is None or b[k] is None or abs(a[k] - b[k]) > 1e-6}
+assert not differ, differ
+print("reports: " + ", ".join(f"{k} {a[k]}" for k in keys))
+PY
 
 # MP3 both ways: the Windows renderer writes what Linux's own decoder reads, and reads what the
 # Linux renderer wrote as the Linux renderer does.
