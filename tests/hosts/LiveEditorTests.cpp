@@ -127,10 +127,16 @@ namespace
         const auto shown = waitForPanel (*editor, clicked, 1000);
         EXPECT_TRUE (shown.matches()) << "after the click on pin 2: " << shown.describe();
 
+        // The renderer's picture of the clicked settings drawn at a display scale.
+        auto clickedAt = [&] (const char* scale)
+        {
+            auto settings = clickedSettings;
+            settings.addArray ({"--editor-scale", scale});
+            return rendererPanel (work, settings);
+        };
+
         // The host's content scale: the window grows by it and the panel is drawn sharp at it.
-        auto scaledSettings = clickedSettings;
-        scaledSettings.addArray ({"--editor-scale", "1.25"});
-        const auto atScale = rendererPanel (work, scaledSettings);
+        const auto atScale = clickedAt ("1.25");
         ASSERT_TRUE (atScale.isValid());
         editor->setScaleFactor (1.25f);
         const auto grown = waitForPanel (*editor, atScale, 3000);
@@ -139,9 +145,7 @@ namespace
         EXPECT_TRUE (grown.matches()) << "at the host's scale 1.25: " << grown.describe();
 
         // The host's window dragged to 150 % of the panel at scale 1: the panel fills it, sharp.
-        auto wideSettings = clickedSettings;
-        wideSettings.addArray ({"--editor-scale", "1.5"});
-        const auto wide = rendererPanel (work, wideSettings);
+        const auto wide = clickedAt ("1.5");
         ASSERT_TRUE (wide.isValid());
         editor->setScaleFactor (1.0f);
         runMessageLoop (100);
