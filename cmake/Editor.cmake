@@ -19,15 +19,20 @@ juce_add_binary_data(VantorelArtwork NAMESPACE BinaryData SOURCES ${VANTOREL_ART
 set_target_properties(VantorelArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 
-# Where the system's language setting lives differs per platform.
+# Where the system's language setting lives, and how unused keys reach the host, differ per platform.
 if(WIN32)
-    set(_platform_language src/platform/PlatformLanguageWindows.cpp)
+    set(_platform_language src/platform/PlatformLanguageWindows.cpp src/platform/HostKeysWindows.cpp)
 else()
-    set(_platform_language src/platform/PlatformLanguageLinux.cpp)
+    set(_platform_language src/platform/PlatformLanguageLinux.cpp src/platform/HostKeysLinux.cpp)
 endif()
 
 set(VANTOREL_EDITOR_SOURCES
     src/editor/PluginEditor.cpp
+    src/editor/EditorWindowSize.cpp
+    src/editor/EditorKeyboard.cpp
+    src/editor/EditorBinding.cpp
+    src/editor/EditorBackground.cpp
+    src/editor/EditorCommands.cpp
     src/editor/EditorPictures.cpp
     src/editor/LookAndFeels.cpp
     src/editor/UiLanguage.cpp

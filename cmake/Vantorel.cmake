@@ -28,7 +28,8 @@ set(VANTOREL_SOURCES
     src/plugin/Parameters.cpp
     src/plugin/ProgramSet.cpp
     src/plugin/StateBlob.cpp
-    src/update/UpdateCheck.cpp)
+    src/update/UpdateCheck.cpp
+    src/update/UpdatePreference.cpp)
 
 target_sources(Vantorel PRIVATE ${VANTOREL_SOURCES})
 target_include_directories(Vantorel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
@@ -63,6 +64,11 @@ target_link_libraries(Vantorel
 # The LV2 wrapper does not receive LV2URI from juce_add_plugin in this JUCE version.
 if(TARGET Vantorel_LV2)
     target_compile_definitions(Vantorel_LV2 PRIVATE JucePlugin_LV2URI="${VANTOREL_LV2_URI}")
+    # Its Turtle helper knows no class but "plug-in"; this runs after it, as a later post-build step.
+    add_custom_command(TARGET Vantorel_LV2 POST_BUILD
+        COMMAND ${CMAKE_COMMAND} -DBUNDLE=$<TARGET_FILE_DIR:Vantorel_LV2> -DPLUGIN_CLASS=lv2:CompressorPlugin
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/cmake/Lv2PluginClass.cmake
+        VERBATIM)
 endif()
 
 function(vantorel_use_shared_code target)

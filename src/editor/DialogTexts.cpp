@@ -41,23 +41,27 @@ DialogTexts updateDialogTexts (UiLanguage language)
             {{"Yes, open the webpage", 1}, {"No, check later", 2}}};
 }
 
-DialogTexts aboutBoxTexts (UiLanguage language)
+DialogTexts aboutBoxTexts (UiLanguage language, bool updateCheckOff)
 {
     juce::String title;
     CreditLabels labels{};
+    const char* checkOffLine = "";
     switch (language)
     {
     case UiLanguage::japanese:
         title = productName + utf8 ("について");
         labels = {"サウンドデザイン : ", "UIデザイン : ", "開発 : ", "販売 : "};
+        checkOffLine = "アップデートの確認はオフになっています。";
         break;
     case UiLanguage::chinese:
         title = utf8 ("关于") + productName;
         labels = {"声音设计 : ", "UI设计 : ", "发展 : ", "销售 : "};
+        checkOffLine = "更新检查已关闭。";
         break;
     case UiLanguage::english:
         title = "About " + productName;
         labels = {"Sound design : ", "UI Design : ", "Development : ", "Distribute : "};
+        checkOffLine = "The update check is turned off.";
         break;
     }
 
@@ -68,6 +72,9 @@ DialogTexts aboutBoxTexts (UiLanguage language)
     body << utf8 (labels.development) << developer << "\n";
     body << utf8 (labels.distribution) << distributor << "\n";
     body << "\n" << closingLine;
+    // Said last, so the box reads as before for everybody who left the check on.
+    if (updateCheckOff)
+        body << "\n\n" << utf8 (checkOffLine);
 
     return {title, body, {{"  OK  ", 1}}};
 }

@@ -10,8 +10,8 @@
 #include <optional>
 
 /** What the editor is made from: the processor it edits (as any processor), the parameters its
-    controls show, the pin lights, the server to ask about updates (none: ask nobody) and the
-    file of the user's window size. */
+    controls show, the pin lights, the server to ask about updates (none: ask nobody), whether the
+    user turned that question off, and the file of the user's window size. */
 struct EditorContext
 {
     static constexpr int numKnobs = 5;
@@ -24,4 +24,7 @@ struct EditorContext
     std::optional<UpdateServer> updateServer;
     /** Where the user's window size is kept (none: open at 100 % and remember nothing). */
     std::optional<juce::File> zoomSettings;
+    /** The user turned the update check off (UpdatePreference), which the About box says; then
+        updateServer is empty too. An owner that asks nobody for its own reasons leaves this false. */
+    bool updateCheckOff = false;
 };

@@ -67,7 +67,8 @@ void CustomLookAndFeel_Slider::drawLinearSliderThumb (juce::Graphics& g, int x, 
     const juce::Rectangle<int> thumb{0, top, image.getWidth(), frameHeight};
     image.drawFrame (g, frame, frameHeight, 0, top);
     drawnThumb = thumb;
-    if (g.clipRegionIntersects (thumb))
+    // A thumb partly outside the repainted area keeps its old picture there: only a whole one counts.
+    if (g.getClipBounds().contains (thumb))
         drawnLit = frame;
 }
 

@@ -37,7 +37,7 @@ public:
                                 float maxSliderPos, juce::Slider::SliderStyle, juce::Slider&) override;
 
     /** Whether the thumb shows a state other than the pin's now: it needs drawing again. A paint
-        whose clip missed the thumb leaves what the screen shows unknown, so the thumb stays stale. */
+        whose clip did not hold the whole thumb leaves part of the old one, so the thumb stays stale. */
     bool isStale() const noexcept { return drawnLit != (lights->isLit (pinIndex) ? 1 : 0); }
 
     /** Where the thumb was last drawn, in the slider's coordinates. */

@@ -4,6 +4,8 @@ PanelSlider::PanelSlider (juce::Slider::SliderStyle style, double reset)
     : FocusAware<juce::Slider> (style, juce::Slider::NoTextBox), resetValue (reset)
 {
     setWantsKeyboardFocus (true);
+    // The keys belong to the host until the user tabs into the panel.
+    setMouseClickGrabsKeyboardFocus (false);
 }
 
 std::optional<double> PanelSlider::valueForKey (const juce::KeyPress& key, double current, double reset)
@@ -35,6 +37,8 @@ std::optional<double> PanelSlider::valueForKey (const juce::KeyPress& key, doubl
 
 bool PanelSlider::keyPressed (const juce::KeyPress& key)
 {
+    if (leftOnEscape (key))
+        return true;
     noteKeyUse();
     if (!isEnabled())
         return false;

@@ -5,29 +5,31 @@
 #include <functional>
 #include <optional>
 
-/** A control of the panel that tells the editor when it gains or loses the keyboard focus and
-    when a key reaches it, so the editor can ring the focused control while the keyboard is in use. */
+/** A control of the panel that tells the editor when it gains or loses the keyboard focus, when
+    a key reaches it and when Escape asks to leave, so the editor can ring the focused control
+    while the keyboard is in use and give the keys back to the host. A click never focuses it. */
 template <class Base>
 class FocusAware : public Base
 {
 public:
     using Base::Base;
 
-    std::function<void()> onFocusChange;
+    std::function<void (bool gained, juce::Component::FocusChangeType)> onFocusChange;
     std::function<void()> onKeyUse;
+    std::function<void()> onEscape;
 
     void focusGained (juce::Component::FocusChangeType cause) override
     {
         Base::focusGained (cause);
         if (onFocusChange)
-            onFocusChange();
+            onFocusChange (true, cause);
     }
 
     void focusLost (juce::Component::FocusChangeType cause) override
     {
         Base::focusLost (cause);
         if (onFocusChange)
-            onFocusChange();
+            onFocusChange (false, cause);
     }
 
 protected:
@@ -36,11 +38,20 @@ protected:
         if (onKeyUse)
             onKeyUse();
     }
+
+    /** Escape alone leaves the panel: true when it was that key and the editor was told. */
+    bool leftOnEscape (const juce::KeyPress& key)
+    {
+        if (!key.isKeyCode (juce::KeyPress::escapeKey) || key.getModifiers().isAnyModifierKeyDown() || !onEscape)
+            return false;
+        onEscape();
+        return true;
+    }
 };
 
 /** A knob or pin that the keyboard drives: arrows step by a hundredth of the range (a thousandth
     with Shift), Page Up and Page Down by a tenth, Home and End go to the ends and Delete or
-    Backspace to the control's reset value. Each key's change reaches the listeners inside a drag
+    Backspace to the control's reset value, once Tab has given it the keyboard. Each key's change reaches the listeners inside a drag
     start and end, as a mouse change does, so the host records it as a gesture. */
 class PanelSlider : public FocusAware<juce::Slider>
 {
@@ -65,6 +76,8 @@ public:
 
     bool keyPressed (const juce::KeyPress& key) override
     {
+        if (this->leftOnEscape (key))
+            return true;
         this->noteKeyUse();
         if (key.getModifiers().isAnyModifierKeyDown() || !this->isEnabled())
             return false;

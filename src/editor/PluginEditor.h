@@ -34,7 +34,7 @@ public:
     void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-    void mouseDown (const juce::MouseEvent&) override;
+    /** Tab and Shift+Tab bring the keyboard into the panel; every other key goes on to the host. */
     bool keyPressed (const juce::KeyPress&) override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
@@ -50,6 +50,9 @@ public:
     juce::Rectangle<int> panelToWindow (juce::Rectangle<int> area) const;
     /** The control the focus ring surrounds; null while the mouse, not the keyboard, is in use. */
     juce::Component* getFocusRingTarget() const noexcept;
+    /** Takes the keyboard from whichever control holds it and leaves the panel with only Tab, so
+        that every other key goes to the host: what a click, Escape or leaving the window does. */
+    void handKeysBack();
 
     /** The host's content scale (VST3, LV2 ui:scaleFactor): the window keeps its layout in logical
         pixels and draws from the 2x pictures on a scale above 1. */
@@ -114,10 +117,22 @@ private:
     void createEnableButton (VantorelBoolParameter&);
     /** Titles, focus order and focus reporting of every control. */
     void prepareForKeyboardAndReaders();
+    /** A control gained or lost the keyboard: only Tab, a reader or the program may give it. */
+    void controlFocusChanged (bool gained, juce::Component::FocusChangeType cause);
     void keyboardFocusMoved();
     void setKeyboardInUse (bool inUse);
     juce::Rectangle<int> focusRingArea (const juce::Component&) const;
     void saveZoomIfChosen();
+    void showSizeMenu();
+
+    /** Sees every mouse press in the panel, on a control too, once: a press hands the keys back,
+        and a right-click on the background opens the size menu. */
+    struct PanelClicks : juce::MouseListener
+    {
+        explicit PanelClicks (VantorelAudioProcessorEditor& owner) : editor (owner) {}
+        void mouseDown (const juce::MouseEvent&) override;
+        VantorelAudioProcessorEditor& editor;
+    };
 
     juce::Image backgroundImage;
     const EditorContext context;
@@ -153,7 +168,11 @@ private:
     // The focus ring shows only while the keyboard moves the focus or changes a value.
     bool keyboardInUse = false;
     bool keyboardOffered = false;
+    // The window lost the keyboard while a control held it: getting it back is no reason to
+    // give that control the keys again.
+    bool focusLeftWindow = false;
     juce::Rectangle<int> ringDrawn;
+    PanelClicks panelClicks{*this};
 
     // Written by the update check's own thread.
     std::atomic<bool> updateAvailable{false};

@@ -32,6 +32,8 @@ void VBlankStandIn::timerCallback()
     if (watched == nullptr || juce::Time::getMillisecondCounterHiRes() - lastVBlankMs < silenceMs)
         return;
 
-    watched->performAnyPendingRepaintsNow();
+    // Painting may dispatch messages that close the window and delete this object with it, so
+    // nothing of this object is touched once the paint has begun.
     ++pushes;
+    watched->performAnyPendingRepaintsNow();
 }

@@ -6,6 +6,7 @@
 #include "engine/CompressorEngine.h"
 #include "plugin/ProgramSet.h"
 #include "plugin/StateBlob.h"
+#include "update/UpdatePreference.h"
 
 namespace
 {
@@ -145,13 +146,20 @@ juce::AudioProcessorEditor* VantorelAudioProcessor::createEditor() { return new 
 
 EditorContext VantorelAudioProcessor::editorContext()
 {
-    return {*this,
-            enableParam,
-            {&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam},
-            pinParams,
-            lights,
-            updateServer,
-            EditorZoom::defaultSettingsFile()};
+    EditorContext context{*this,
+                          enableParam,
+                          {&inputParam, &shapeParam, &attackParam, &releaseParam, &outputParam},
+                          pinParams,
+                          lights,
+                          updateServer,
+                          EditorZoom::defaultSettingsFile()};
+    // Decided afresh at every opening, so a changed switch holds from the next editor on.
+    if (!UpdatePreference::checkAllowedHere (*context.zoomSettings))
+    {
+        context.updateServer.reset();
+        context.updateCheckOff = true;
+    }
+    return context;
 }
 
 //==============================================================================

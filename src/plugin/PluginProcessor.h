@@ -55,7 +55,8 @@ public:
     /** Which pins were in the detected band after the last processed sample. */
     const PinLights& pinLights() const noexcept { return lights; }
 
-    /** What an editor of this processor is made from. */
+    /** What an editor of this processor is made from; with no update server to ask when the
+        user has turned the check off (UpdatePreference). */
     EditorContext editorContext();
 
     /** Bumped by every completed parameter write; declared before the parameters that bump it. */

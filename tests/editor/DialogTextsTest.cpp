@@ -1,3 +1,4 @@
+#include "editor/DialogTexts.h"
 #include "DialogAnswerer.h"
 #include "ScopedLocale.h"
 #include "editor/UiLanguage.h"
@@ -126,4 +127,32 @@ TEST (DialogTexts, ChangedSystemLanguageShowsAtTheNextClick)
     Mouse (*editor).click (centreOf (logoButtonOf (*editor)));
     ASSERT_EQ (answerer.seen.size(), 1u);
     EXPECT_EQ (answerer.seen[0].title, utf8 ("Vantorelについて"));
+}
+
+TEST (DialogTexts, AboutBoxSaysWhenTheUserTurnedTheUpdateCheckOff)
+{
+    const std::pair<UiLanguage, const char*> rows[] = {
+        {UiLanguage::english, "The update check is turned off."},
+        {UiLanguage::japanese, "アップデートの確認はオフになっています。"},
+        {UiLanguage::chinese, "更新检查已关闭。"},
+    };
+    for (const auto& [language, line] : rows)
+    {
+        SCOPED_TRACE (line);
+        const auto usual = aboutBoxTexts (language);
+        const auto off = aboutBoxTexts (language, true);
+        EXPECT_EQ (off.title, usual.title);
+        EXPECT_EQ (off.message, usual.message + "\n\n" + utf8 (line));
+        ASSERT_EQ (off.buttons.size(), 1u);
+        EXPECT_EQ (off.buttons[0].text, usual.buttons[0].text);
+        EXPECT_EQ (off.buttons[0].result, 1);
+
+        // Drawn with the face the editor picks for the language, without a box for a missing glyph.
+        const auto faceName = typefaceNameForLanguage (language, juce::Font::findAllTypefaceNames());
+        if (faceName.isNotEmpty())
+        {
+            auto face = juce::Font (faceName, 14.0f, juce::Font::plain).getTypefacePtr();
+            EXPECT_EQ (charactersWithoutGlyph (*face, utf8 (line)), "") << faceName << " draws these as boxes";
+        }
+    }
 }

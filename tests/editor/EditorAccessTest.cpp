@@ -271,6 +271,112 @@ TEST_F (EditorKeyboard, TabVisitsEveryShownControlInReadingOrderAndShiftTabGoesB
     EXPECT_TRUE (host.events.empty()) << "moving the focus changes nothing";
 }
 
+namespace
+{
+/** The keys a host uses most: go to start, delete, nudge, play and stop. */
+const juce::KeyPress hostKeys[] = {juce::KeyPress (juce::KeyPress::homeKey), juce::KeyPress (juce::KeyPress::deleteKey),
+                                   juce::KeyPress (juce::KeyPress::leftKey), juce::KeyPress (juce::KeyPress::spaceKey)};
+} // namespace
+
+TEST_F (EditorKeyboard, AfterAClickOnAnyControlTheHostsKeysChangeNothing)
+{
+    const auto power = powerPicture();
+    const struct
+    {
+        const char* what;
+        juce::Point<float> at;
+    } clicks[] = {
+        {"the INPUT knob", {60.0f, 510.0f}},
+        {"pin 5", {72.0f + 38.0f * 4.0f + 14.0f, 300.0f}},
+        {"the power switch", {13.0f + (float) power.getWidth() / 2.0f, 11.0f + (float) power.getHeight() / 4.0f}},
+        {"the RESET button", {257.0f, 105.0f}},
+        {"the background", {150.0f, 40.0f}},
+    };
+    Mouse mouse (*editor);
+    for (const auto& click : clicks)
+    {
+        mouse.click (click.at);
+        pump (20);
+        std::vector<float> before;
+        for (auto* param : processor.getParameters())
+            before.push_back (param->getValue());
+        host.events.clear();
+
+        for (const auto& key : hostKeys)
+            EXPECT_FALSE (press (key)) << key.getTextDescription() << " after a click on " << click.what << " is the host's";
+        pump (20);
+
+        EXPECT_TRUE (host.events.empty()) << click.what << ": " << host.describe();
+        std::vector<float> after;
+        for (auto* param : processor.getParameters())
+            after.push_back (param->getValue());
+        EXPECT_EQ (before, after) << click.what;
+        EXPECT_NE (focusedId().substring (0, 2), "db") << "a click gave " << click.what << " the keys";
+        EXPECT_EQ (editor->getFocusRingTarget(), nullptr);
+    }
+}
+
+TEST_F (EditorKeyboard, TabStillDrivesAControlAndEscapeOrAClickGivesTheKeysBack)
+{
+    Mouse mouse (*editor);
+    mouse.click ({60.0f, 510.0f});
+    ASSERT_TRUE (press (juce::KeyPress::tabKey));
+    ASSERT_EQ (focusedId(), "dbPin_01");
+    host.events.clear();
+    ASSERT_TRUE (press (juce::KeyPress::upKey));
+    EXPECT_EQ (host.describe(), "b6 c6=0.010 e6");
+
+    ASSERT_TRUE (press (juce::KeyPress::escapeKey)) << "Escape leaves the panel";
+    EXPECT_EQ (editor->getFocusRingTarget(), nullptr);
+    EXPECT_FALSE (press (juce::KeyPress::homeKey));
+    EXPECT_FALSE (press (juce::KeyPress::escapeKey)) << "a second Escape is the host's";
+
+    ASSERT_TRUE (press (juce::KeyPress::tabKey, juce::ModifierKeys::shiftModifier));
+    EXPECT_EQ (focusedId(), "logo");
+    ASSERT_NE (editor->getFocusRingTarget(), nullptr);
+    mouse.click ({150.0f, 40.0f});
+    EXPECT_EQ (editor->getFocusRingTarget(), nullptr);
+    EXPECT_FALSE (press (juce::KeyPress::spaceKey)) << "a click anywhere gives the keys back";
+
+    host.events.clear();
+    EXPECT_FLOAT_EQ (processor.pinParams[0]->get(), 0.01f);
+    EXPECT_TRUE (host.events.empty());
+}
+
+TEST_F (EditorKeyboard, TheWindowGettingTheKeyboardBackDoesNotGiveItToTheControl)
+{
+    ASSERT_TRUE (press (juce::KeyPress::tabKey));
+    ASSERT_EQ (focusedId(), "dbPin_01");
+    auto& peer = *editor->getPeer();
+    peer.handleFocusLoss();
+    EXPECT_EQ (editor->getFocusRingTarget(), nullptr);
+    peer.handleFocusGain();
+    EXPECT_NE (focusedId(), "dbPin_01");
+    host.events.clear();
+    EXPECT_FALSE (press (juce::KeyPress::upKey));
+    EXPECT_TRUE (host.events.empty());
+    ASSERT_TRUE (press (juce::KeyPress::tabKey)) << "Tab brings the keyboard in again";
+    EXPECT_EQ (focusedId(), "dbPin_01");
+}
+
+TEST_F (EditorKeyboard, OneRightClickOnThePanelOpensOneMenuAndOnAControlNone)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    const int windows = desktop.getNumComponents();
+    Mouse mouse (*editor);
+    mouse.rightClick ({150.0f, 40.0f});
+    pump (100);
+    EXPECT_EQ (desktop.getNumComponents(), windows + 1) << "one size menu";
+    juce::PopupMenu::dismissAllActiveMenus();
+    ASSERT_TRUE (pumpUntil ([&] { return desktop.getNumComponents() == windows; }));
+
+    mouse.rightClick ({60.0f, 510.0f});
+    pump (100);
+    EXPECT_EQ (desktop.getNumComponents(), windows) << "a control has no size menu";
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (20);
+}
+
 TEST (EditorKeys, EachKeyStepsOrSetsTheValueAndOthersAreLeftToTheHost)
 {
     using KP = juce::KeyPress;
@@ -476,7 +582,13 @@ TEST (EditorPinLight, APaintWhoseClipMissesTheThumbLeavesItStale)
     paint ({0, 0, pin.getWidth(), 40});
     EXPECT_TRUE (look.isStale()) << "the thumb was not drawn, so the screen still shows it dark";
 
-    paint ({0, pin.getHeight() - 20, pin.getWidth(), 20});
-    EXPECT_FALSE (look.isStale()) << "a part of the thumb drawn is the thumb drawn";
+    // A repaint that holds half the thumb leaves the other half lit on the screen.
+    const auto thumb = look.thumbArea();
+    ASSERT_FALSE (thumb.isEmpty());
+    paint (thumb.withTrimmedTop (thumb.getHeight() / 2));
+    EXPECT_TRUE (look.isStale()) << "half a thumb drawn is not the thumb drawn";
+
+    paint (thumb);
+    EXPECT_FALSE (look.isStale()) << "the whole thumb drawn is the thumb drawn";
     pin.setLookAndFeel (nullptr);
 }

@@ -160,6 +160,12 @@ public:
         release (p);
     }
 
+    void rightClick (juce::Point<float> p)
+    {
+        send (p, juce::ModifierKeys (juce::ModifierKeys::rightButtonModifier));
+        release (p);
+    }
+
     void drag (juce::Point<float> from, juce::Point<float> to, int steps)
     {
         press (from);

@@ -73,6 +73,127 @@ namespace
     {
     };
 
+    /** The host's own window around the plug-in's editor, noting every key that reaches it. */
+    struct HostWindow : juce::Component
+    {
+        struct Keys : juce::KeyListener
+        {
+            bool keyPressed (const juce::KeyPress& key, juce::Component*) override
+            {
+                codes.add (key.getKeyCode());
+                return true;
+            }
+            juce::Array<int> codes;
+        };
+
+        explicit HostWindow (juce::Component& editor)
+        {
+            setOpaque (true);
+            setWantsKeyboardFocus (true);
+            addKeyListener (&keys);
+            addAndMakeVisible (editor);
+            setSize (editor.getWidth(), editor.getHeight());
+        }
+        ~HostWindow() override { removeKeyListener (&keys); }
+
+        void paint (juce::Graphics& g) override { g.fillAll (juce::Colours::darkgrey); }
+        void childBoundsChanged (juce::Component* child) override { setSize (child->getWidth(), child->getHeight()); }
+
+        Keys keys;
+    };
+
+    /** Pumps the message loop until `condition` holds, for at most `limitMs`; says whether it held. */
+    template <typename Condition>
+    bool waitFor (HostedPlugin& plugin, Condition condition, int limitMs)
+    {
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+        while (!condition() && juce::Time::getMillisecondCounterHiRes() < deadline)
+        {
+            runMessageLoop (20);
+            plugin.settle();
+        }
+        return condition();
+    }
+
+    std::vector<float> valuesOf (const std::vector<juce::AudioProcessorParameter*>& params)
+    {
+        std::vector<float> values;
+        for (auto* param : params)
+            values.push_back (param->getValue());
+        return values;
+    }
+
+    TEST_P (ConformanceLiveEditor, AClickLeavesTheHostsKeysToTheHostAndTabStillBringsThemIn)
+    {
+        if (std::getenv ("VANTOREL_TEST_OFFLINE") == nullptr)
+            GTEST_SKIP() << "run through tests/hosts/offline-display.sh: no network, and a display";
+
+        HostedPlugin plugin (GetParam());
+        ASSERT_TRUE (plugin.isLoaded()) << plugin.getError();
+        const auto params = plugin.parameters();
+        ASSERT_EQ (params.size(), (size_t) numParameters);
+        auto& enable = *params[0];
+        auto& pin1 = *params[6];
+
+        const WorkFolder work;
+        const auto defaults = rendererPanel (work, {});
+        const auto switchedOff = rendererPanel (work, {"--set", "dbEnable=off"});
+        ASSERT_TRUE (defaults.isValid() && switchedOff.isValid());
+
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin.get().createEditorIfNeeded());
+        ASSERT_NE (editor, nullptr);
+        HostWindow window (*editor);
+        window.setTopLeftPosition (40, 30);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        ASSERT_TRUE (waitForPanel (*editor, defaults, 5000).matches());
+        const auto origin = editor->getScreenPosition();
+        const auto& keys = window.keys.codes;
+
+        // A click on the INPUT knob, then a host's go-to-start, delete and nudge.
+        ASSERT_TRUE (livescreen::click (origin + juce::Point<int> (60, 510)));
+        waitFor (
+            plugin, [] { return false; }, 200);
+        const auto before = valuesOf (params);
+        for (const auto key : {livescreen::Key::home, livescreen::Key::del, livescreen::Key::left})
+            ASSERT_TRUE (livescreen::type (key));
+        EXPECT_TRUE (waitFor (
+            plugin, [&] { return keys.size() >= 3; }, 3000))
+            << "the host got " << keys.size() << " of 3 keys";
+        EXPECT_EQ (valuesOf (params), before) << "a key after a click on a knob changed a setting";
+
+        // The power switch clicked off, then the host's play and stop.
+        ASSERT_TRUE (livescreen::click (origin + juce::Point<int> (38, 36)));
+        ASSERT_TRUE (waitFor (
+            plugin, [&] { return enable.getValue() < 0.5f; }, 2000))
+            << "the click did not reach the switch";
+        ASSERT_TRUE (livescreen::type (livescreen::Key::space));
+        EXPECT_TRUE (waitFor (
+            plugin, [&] { return keys.size() >= 4; }, 3000))
+            << "the host got " << keys.size() << " of 4 keys";
+        EXPECT_LT (enable.getValue(), 0.5f) << "Space turned the switch back on";
+        EXPECT_EQ (
+            keys, juce::Array<int> (juce::KeyPress::homeKey, juce::KeyPress::deleteKey, juce::KeyPress::leftKey, juce::KeyPress::spaceKey));
+        const auto shown = waitForPanel (*editor, switchedOff, 2000);
+        EXPECT_TRUE (shown.matches()) << "after the keys: " << shown.describe();
+
+        // The keyboard user's way in: Tab to the first pin, and an arrow moves it.
+        const float pinBefore = pin1.getValue();
+        ASSERT_TRUE (livescreen::type (livescreen::Key::tab));
+        waitFor (
+            plugin, [] { return false; }, 200);
+        ASSERT_TRUE (livescreen::type (livescreen::Key::up));
+        EXPECT_TRUE (waitFor (
+            plugin, [&] { return pin1.getValue() > pinBefore + 0.005f; }, 3000))
+            << "Tab and Up did not move pin 1";
+
+        window.setVisible (false);
+        runMessageLoop (100);
+        window.removeAllChildren();
+        editor.reset();
+        runMessageLoop (5);
+    }
+
     TEST_P (ConformanceLiveEditor, ShowsTheParametersFollowsTheHostAndTheMouse)
     {
         if (std::getenv ("VANTOREL_TEST_OFFLINE") == nullptr)

@@ -15,4 +15,20 @@ bool drag (juce::Point<int> from, juce::Point<int> to);
 
 /** A left click at `at`. */
 inline bool click (juce::Point<int> at) { return drag (at, at); }
+
+/** Keys a host and a keyboard user press, by their role rather than any platform's code. */
+enum class Key
+{
+    tab,
+    escape,
+    space,
+    home,
+    del,
+    left,
+    up
+};
+
+/** Presses and releases `key` through the system's input queue, as a person at the keyboard: it
+    goes to whichever window has the keyboard. False if the system refused the input. */
+bool type (Key key);
 } // namespace livescreen

@@ -3,6 +3,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include <chrono>
 #include <memory>
@@ -69,6 +70,36 @@ bool drag (juce::Point<int> from, juce::Point<int> to)
         move (from + (to - from) * i / steps);
     XTestFakeButtonEvent (d, 1, False, CurrentTime);
     XFlush (d);
+    XSync (d, False);
+    return true;
+}
+
+bool type (Key key)
+{
+    auto display = openDisplay();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension (display.get(), &event, &error, &major, &minor))
+        return false;
+
+    KeySym symbol = XK_Tab;
+    switch (key)
+    {
+    case Key::tab: symbol = XK_Tab; break;
+    case Key::escape: symbol = XK_Escape; break;
+    case Key::space: symbol = XK_space; break;
+    case Key::home: symbol = XK_Home; break;
+    case Key::del: symbol = XK_Delete; break;
+    case Key::left: symbol = XK_Left; break;
+    case Key::up: symbol = XK_Up; break;
+    }
+    auto* d = display.get();
+    const auto code = XKeysymToKeycode (d, symbol);
+    if (code == 0)
+        return false;
+    XTestFakeKeyEvent (d, code, True, CurrentTime);
+    XFlush (d);
+    pause();
+    XTestFakeKeyEvent (d, code, False, CurrentTime);
     XSync (d, False);
     return true;
 }

@@ -70,4 +70,33 @@ bool drag (juce::Point<int> from, juce::Point<int> to)
         ok = send (0, from + (to - from) * i / steps) && ok;
     return send (MOUSEEVENTF_LEFTUP, to) && ok;
 }
+
+bool type (Key key)
+{
+    WORD code = VK_TAB;
+    switch (key)
+    {
+    case Key::tab: code = VK_TAB; break;
+    case Key::escape: code = VK_ESCAPE; break;
+    case Key::space: code = VK_SPACE; break;
+    case Key::home: code = VK_HOME; break;
+    case Key::del: code = VK_DELETE; break;
+    case Key::left: code = VK_LEFT; break;
+    case Key::up: code = VK_UP; break;
+    }
+    // The navigation keys sit in the keyboard's extended block, apart from the keypad's.
+    const bool extended = key == Key::home || key == Key::del || key == Key::left || key == Key::up;
+    INPUT inputs[2]{};
+    for (auto& input : inputs)
+    {
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = code;
+        input.ki.wScan = (WORD) MapVirtualKeyW (code, MAPVK_VK_TO_VSC);
+        input.ki.dwFlags = extended ? KEYEVENTF_EXTENDEDKEY : 0;
+    }
+    inputs[1].ki.dwFlags |= KEYEVENTF_KEYUP;
+    const bool sent = SendInput (2, inputs, sizeof (INPUT)) == 2;
+    std::this_thread::sleep_for (std::chrono::milliseconds (15));
+    return sent;
+}
 } // namespace livescreen

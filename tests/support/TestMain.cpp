@@ -4,7 +4,8 @@
 #include <cstdlib>
 
 // Every test binary runs with the framework initialised, as inside a host, and with a settings
-// folder of its own: no test reads or changes the window size of whoever runs it.
+// folder of its own: no test reads or changes the window size of whoever runs it, and no switch
+// of the caller's turns the update check off.
 int main (int argc, char** argv)
 {
     testing::InitGoogleTest (&argc, argv);
@@ -13,6 +14,7 @@ int main (int argc, char** argv)
     settings.getFile().createDirectory();
 #if !JUCE_WINDOWS // Windows suites run in a Wine prefix of their own
     setenv ("XDG_CONFIG_HOME", settings.getFile().getFullPathName().toRawUTF8(), 1);
+    unsetenv ("VANTOREL_UPDATE_CHECK");
 #endif
     const int result = RUN_ALL_TESTS();
     settings.getFile().deleteRecursively();

@@ -83,6 +83,9 @@ public:
 
     size_t requestCount() const { return requests().size(); }
 
+    /** Connections accepted, whether or not a whole request came over them. */
+    size_t connectionCount() const { return connections.load(); }
+
 private:
     void run()
     {
@@ -92,7 +95,10 @@ private:
                 continue;
             const int fd = ::accept (listener, nullptr, nullptr);
             if (fd >= 0)
+            {
+                ++connections;
                 serve (fd);
+            }
         }
     }
 
@@ -158,6 +164,7 @@ private:
     int listener = -1;
     int portNumber = 0;
     std::atomic<bool> stop{false};
+    std::atomic<size_t> connections{0};
     std::vector<int> held;
     mutable std::mutex lock;
     std::vector<Request> received;

@@ -1,4 +1,5 @@
 #include "LocalHttpServer.h"
+#include "UpdateThreads.h"
 #include "editor/EditorTestSupport.h"
 
 #include <chrono>
@@ -11,16 +12,6 @@ const std::string queryTarget = "/vantorel_update.php?v=1.0.3";
 const std::string expectedRequestLine = "GET " + queryTarget + " HTTP/1.1";
 
 int threadsInProcess() { return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories); }
-
-/** The update check's threads still running, told apart from others by their name. */
-int updateThreads()
-{
-    int count = 0;
-    for (const auto& task : juce::File ("/proc/self/task").findChildFiles (juce::File::findDirectories, false))
-        if (task.getChildFile ("comm").loadFileAsString().trim() == UpdateCheck::threadName)
-            ++count;
-    return count;
-}
 
 bool ourThreadsEnded()
 {
