@@ -15,6 +15,7 @@ void VantorelAudioProcessorEditor::prepareForKeyboardAndReaders()
     setFocusContainerType (juce::Component::FocusContainerType::keyboardFocusContainer);
     // Every press in the panel, on a control too, reaches this one listener once.
     addMouseListener (&panelClicks, true);
+    juce::Desktop::getInstance().addFocusChangeListener (&windowFocus);
 
     int order = 1;
     const auto prepare = [this, &order] (auto& control, const juce::String& title)
@@ -87,9 +88,15 @@ void VantorelAudioProcessorEditor::handKeysBack()
         return;
     // The panel keeps only Tab; a window the system has not focused is not taken focus for.
     const bool controlHasKeys = focused != nullptr && isParentOf (focused);
-    const bool windowHasKeys = focused == nullptr && getPeer() != nullptr && getPeer()->isFocused();
-    if (controlHasKeys || windowHasKeys)
+    const bool windowHasKeys = getPeer() != nullptr && getPeer()->isFocused();
+    if (controlHasKeys || (windowHasKeys && (focused == nullptr || focused->isParentOf (this))))
         grabKeyboardFocus();
+}
+
+void VantorelAudioProcessorEditor::WindowFocus::globalFocusChanged (juce::Component* focused)
+{
+    if (focused != nullptr && focused->isParentOf (&editor) && editor.isShowing())
+        editor.grabKeyboardFocus();
 }
 
 void VantorelAudioProcessorEditor::controlFocusChanged (bool gained, juce::Component::FocusChangeType cause)

@@ -115,6 +115,7 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     // Cancels a pending query without waiting for it; its answer never reaches this editor.
     updateCheck.reset();
     removeMouseListener (&panelClicks);
+    juce::Desktop::getInstance().removeFocusChangeListener (&windowFocus);
     stopTimer();
     cancelPendingUpdate();
     if (zoomChosen)

@@ -134,6 +134,15 @@ private:
         VantorelAudioProcessorEditor& editor;
     };
 
+    /** Where the window holding the panel gives the keyboard to the window itself (the Standalone's
+        window, a wrapper's), the panel takes it, so that Tab still finds the controls. */
+    struct WindowFocus : juce::FocusChangeListener
+    {
+        explicit WindowFocus (VantorelAudioProcessorEditor& owner) : editor (owner) {}
+        void globalFocusChanged (juce::Component* focused) override;
+        VantorelAudioProcessorEditor& editor;
+    };
+
     juce::Image backgroundImage;
     const EditorContext context;
 
@@ -173,6 +182,7 @@ private:
     bool focusLeftWindow = false;
     juce::Rectangle<int> ringDrawn;
     PanelClicks panelClicks{*this};
+    WindowFocus windowFocus{*this};
 
     // Written by the update check's own thread.
     std::atomic<bool> updateAvailable{false};

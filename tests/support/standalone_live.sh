@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The Standalone's live window judged by its pixels, as a person sees it: right after it opens the
-# panel shows the default settings (the renderer's picture of them), a click high in pin 2's column
+# panel shows the default settings (the renderer's picture of them), the host's keys after clicks
+# change nothing while Tab still drives a pin, a click high in pin 2's column
 # moves that pin and nothing else, and a request to close the window ends the program within a few
-# seconds with exit code 0. Runs on an X display with no window manager (Xvfb):
+# seconds with exit code 0, its settings saved. Runs on an X display with no window manager (Xvfb):
 #
 #   standalone_live.sh HOST_TESTS RENDERER PROGRAM [ARGUMENTS...]
 #
@@ -63,6 +64,22 @@ out=$(check --wait 10000 --save "$work/opened.png") || fail "right after opening
 read -r _ ox oy <<< "$(head -n1 <<< "$out")"
 echo "panel at $ox,$oy shows the default settings"
 
+# The keys a host uses (go to start, delete, nudge, play and stop) after a click change nothing:
+# a click on the INPUT knob gives it no keys, and Space after a click on the power switch does not
+# work the switch (it is clicked back on, so the panel must show the defaults again).
+settled() { sleep 0.5; check "$@"; }
+xdotool mousemove $((ox + $(at 60))) $((oy + $(at 510))) click 1 key Home Delete Left
+out=$(settled) || fail "the host's keys after a click on the INPUT knob changed the panel: $out"
+xdotool mousemove $((ox + $(at 35))) $((oy + $(at 33))) click 1 sleep 0.3 key space sleep 0.3 click 1
+out=$(settled) || fail "Space after a click on the power switch worked the switch: $out"
+echo "the host's keys after clicks on a knob and the switch changed nothing"
+# Tab brings the keys to pin 1, Page Up moves it and Escape hands the keys back (no focus ring).
+xdotool key Tab Prior Escape
+out=$(check --wait 2000 --moved 1) || fail "Tab and Page Up did not move pin 1 alone: $out"
+xdotool key Tab Next Escape
+out=$(check --wait 2000) || fail "Tab and Page Down did not bring pin 1 back: $out"
+echo "Tab, Page Up and Down, and Escape drove pin 1"
+
 # Pin 2's column is 28 pixels wide from x = 110, 320 tall from y = 135; the thumb snaps to a click.
 xdotool mousemove $((ox + $(at 124))) $((oy + $(at 195))) click 1
 out=$(check --wait 2000 --moved 2) || fail "the click on pin 2 did not move it alone: $out"
@@ -84,7 +101,15 @@ if [[ $1 != wine && $scale == 1 ]]; then
     echo "the window dragged to 150 % shows the whole panel at 768 x 960 and remembers the size"
 fi
 
-# Closed as a window manager closes it.
+# Where the Standalone keeps its settings, which it must save as it closes.
+if [[ $1 == wine ]]; then
+    settings=${WINEPREFIX:?}/drive_c/users/$(whoami)/AppData/Roaming/Vantorel/Vantorel.settings
+else
+    settings=$work/.config/Vantorel.settings
+fi
+touch "$work/close-requested"
+
+# Closed as a window manager closes it, or as Windows asks a program to close (taskkill).
 if [[ $1 == wine ]]; then
     wine taskkill /im "$(basename "${@: -1}")" > /dev/null 2>&1
 else
@@ -94,21 +119,11 @@ for _ in $(seq 1 50); do
     kill -0 "$pid" 2> /dev/null || break
     sleep 0.1
 done
-if kill -0 "$pid" 2> /dev/null; then
-    # Under Wine with the display scaled, about one close in ten leaves the program running with
-    # its window still up, and a second request does not end it either; at 100 % none has. Until
-    # that is understood the scaled runs name it and end the program; the run at 100 % keeps the check.
-    if [[ $1 == wine && $scale != 1 ]]; then
-        echo "WARNING: the Standalone at scale $scale did not end within 5 s of the close request; ended by force"
-        kill -9 "$pid" 2> /dev/null
-        wait "$pid" 2> /dev/null
-        pid=""
-        exit 0
-    fi
-    fail "the Standalone did not end within 5 s of the close request"
-fi
+kill -0 "$pid" 2> /dev/null && fail "the Standalone did not end within 5 s of the close request"
 wait "$pid"
 status=$?
 pid=""
 [ "$status" -eq 0 ] || fail "the Standalone ended with exit code $status"
-echo "Standalone: defaults shown, pin moved by a click, closed within 5 s, exit code 0"
+[[ -f $settings && $settings -nt $work/close-requested ]] && grep -q 'name="filterState"' "$settings" ||
+    fail "the Standalone did not save its settings as it closed ($settings)"
+echo "Standalone: defaults shown, pin moved by a click, closed within 5 s, exit code 0, settings saved"
