@@ -1,5 +1,6 @@
 #!/usr/bin/python3
-"""Fails when a committed picture of the user's manual no longer shows what the code makes.
+"""Fails when a committed picture of the user's manual no longer shows what the code makes, or
+when a figure the manual states no longer holds for the program.
 
 Run:  python3 tests/manual/check_manual.py RENDERER [IMAGES_FOLDER]
       (IMAGES_FOLDER defaults to docs/manual/images)
@@ -9,6 +10,12 @@ compares it with the committed one: the measured data (NAME.csv) within a tolera
 level resolution a reader can see, the pictures pixel by pixel after a small blur. The
 thresholds let a new FreeType or matplotlib move a glyph's edge; a different sound or panel
 moves far more than that, and the data decides for the plots in any case.
+
+The figures the manual states are read back from its text and compared with their one source:
+the table of tone gains and the default curve's ceiling with the generator's fresh measurements,
+the table of controls with the renderer (--show-settings, which converts the values) and the
+editor's source (the double-click values and the number displays' formula). A stated figure
+must equal its source rounded to the digits the manual writes.
 """
 import csv
 import os
@@ -34,6 +41,160 @@ PIXEL_LIMITS_DEFAULT = (0.01, 0.2, 0.02)
 # Made for the comparison only: the annotated panel.png is what the manual shows.
 NOT_SHOWN = {"panel-editor.png"}
 REGENERATE = "python3 tools/manual/generate_manual.py build/tools/vantorel-render"
+PANEL_LAYOUT = os.path.join(HERE, "..", "..", "src", "editor", "PanelLayout.h")
+KNOB_NAMES = {"INPUT": "dbInput", "SHAPE": "dbShape", "ATTACK": "dbAttack", "RELEASE": "dbRelease", "OUTPUT": "dbOutput"}
+NUMBER = r"[+\-\u2212]?\d+(?:\.\d+)?"
+
+
+def numbers_in(text):
+    """The numbers written in a piece of the manual, each with its count of decimals."""
+    found = re.findall(NUMBER, text.replace("\u2212", "-"))
+    return [(float(n), len(n.split(".")[1]) if "." in n else 0) for n in found]
+
+
+def same_numbers(text, expected):
+    """None when `text` writes exactly the `expected` values, each rounded to the digits written."""
+    written = numbers_in(text)
+    if len(written) != len(expected) or any(round(e, d) != w for (w, d), e in zip(written, expected)):
+        return f"says '{text}', the program gives {', '.join(f'{e:g}' for e in expected) or 'no number'}"
+    return None
+
+
+def tables(manual, first_heading):
+    """The rows (lists of cells) of each Markdown table whose header starts with first_heading."""
+    found, rows = [], None
+    for line in manual.splitlines() + [""]:
+        cells = [c.strip() for c in line.strip().strip("|").split("|")] if line.startswith("|") else None
+        if cells and rows is None and cells[0] == first_heading:
+            rows = [cells]
+        elif cells and rows is not None:
+            if not set(line) <= set("|-: "):
+                rows.append(cells)
+        elif rows is not None:
+            found.append(rows)
+            rows = None
+    return found
+
+
+def check_tones(manual, fresh_dir):
+    """The table of tone gains against the generator's measurements."""
+    _, gains = read_table(os.path.join(fresh_dir, "tones.csv"))
+    with open(os.path.join(fresh_dir, "tones.csv"), newline="") as f:
+        columns = next(csv.reader(f))[1:]
+    steady_header, steady = read_table(os.path.join(fresh_dir, "tones-steady.csv"))
+    found = tables(manual, "Program, peak level")
+    if len(found) != 1:
+        return [f"manual.md: {len(found)} tables of tone gains, not one"]
+    header, *rows = found[0]
+    problems = []
+    frequencies = [float(re.match(r"(\d+) Hz", h).group(1)) for h in header[2:]]
+    for row in rows:
+        program, level = re.match(r"(\w+), (.*) dBFS", row[0]).groups()
+        level = numbers_in(level)[0][0]
+        column = f"{program} {level:g} dBFS"
+        if column not in columns or program not in steady_header:
+            problems.append(f"tone table: {row[0]} is not measured by the generator")
+            continue
+        expected = [steady[steady[:, 0] == level, steady_header.index(program)][0]]
+        expected += [gains[gains[:, 0] == f, 1 + columns.index(column)][0] for f in frequencies]
+        for cell, value, name in zip(row[1:], expected, header[1:]):
+            problem = same_numbers(cell, [value])
+            if problem:
+                problems.append(f"tone table, {row[0]}, {name}: {problem}")
+    return problems
+
+
+def check_default_ceiling(manual, fresh_dir):
+    """The default curve's output above -3 dB input, as the curves section states it."""
+    pattern = r"above \u22123 dB input the output stays between (\S+) and (\S+) dBFS"
+    said = re.search(pattern, manual.replace("\n  ", " ").replace("\n", " "))
+    if not said:
+        return ["manual.md no longer states the default curve's output above -3 dB input; change this check with it"]
+    _, curve = read_table(os.path.join(fresh_dir, "curves.csv"))
+    above = curve[curve[:, 0] > -3.0, 1]
+    problem = same_numbers(f"{said.group(1)} {said.group(2)}", [above.min(), above.max()])
+    return [f"default curve above -3 dB: {problem}"] if problem else []
+
+
+def panel_sources():
+    """From the editor's source: each knob's double-click value (0..1) and its display's formula."""
+    source = open(PANEL_LAYOUT, encoding="utf-8").read()
+    double_click = {k: float(v) for k, v in re.findall(r'\{"(\w+)", ([\d.]+), \d+\}', source)}
+    order = list(double_click)
+    body = source[source.index("displayValueFor") :]
+    body = body[: body.index("\n}")]
+    formulas, pending = {}, []
+    for token in re.findall(r"case (\d+):|(default):|return ([\d.]+) \* v ([+-]) ([\d.]+);|return ([\d.]+) \* v;", body):
+        case, default, scale, sign, offset, plain_scale = token
+        if case or default:
+            pending.append(int(case) if case else None)
+            continue
+        formula = (float(scale), float(offset) * (1 if sign == "+" else -1)) if scale else (float(plain_scale), 0.0)
+        for k in pending:
+            formulas[k] = formula
+        pending = []
+    display = {}
+    for k, parameter in enumerate(order):
+        scale, offset = formulas.get(k, formulas[None])
+        display[parameter] = lambda v, scale=scale, offset=offset: round(scale * v + offset, 1)
+    return double_click, display
+
+
+def show_settings(renderer, *settings):
+    """What the renderer says a render would use: {id: (0..1 value, value in its unit or text)}."""
+    listing = subprocess.run([renderer, "--show-settings", *settings], check=True, capture_output=True, text=True).stdout
+    values = {}
+    for line in listing.splitlines():
+        parts = line.split()
+        if len(parts) >= 3:
+            unit = float(parts[2]) if re.fullmatch(NUMBER, parts[2]) else parts[2]
+            values[parts[0]] = (float(parts[1]), unit)
+    return values
+
+
+def check_controls(manual, renderer):
+    """The table of controls against the renderer and the editor's source."""
+    found = tables(manual, "Control")
+    if len(found) != 1:
+        return [f"manual.md: {len(found)} tables of controls, not one"]
+    header, *rows = found[0]
+    double_click, display = panel_sources()
+    defaults = show_settings(renderer)
+    lowest = {k: v[1] for k, v in show_settings(renderer, *[a for k in defaults for a in ("--set", f"{k}=0")]).items()}
+    highest = {k: v[1] for k, v in show_settings(renderer, *[a for k in defaults for a in ("--set", f"{k}=1")]).items()}
+    problems = []
+    for row in rows:
+        name, cells = row[0], dict(zip(header[1:], row[1:]))
+        parameter = KNOB_NAMES.get(name)
+        # Every --set example is one the renderer takes.
+        for example in re.findall(r"`(\w+=[^`]+)`", cells["The renderer's `--set`"]):
+            if subprocess.run([renderer, "--show-settings", "--set", example], capture_output=True).returncode != 0:
+                problems.append(f"controls table, {name}: the renderer refuses --set {example}")
+        if parameter:
+            expected = {
+                "Range": [lowest[parameter], highest[parameter]],
+                "The panel shows": [display[parameter](0.0), display[parameter](1.0)],
+                "Double-click": [
+                    show_settings(renderer, "--set", f"{parameter}={double_click[parameter]}")[parameter][1],
+                    display[parameter](double_click[parameter]),
+                ],
+                "Program Default": [defaults[parameter][1], display[parameter](defaults[parameter][0])],
+            }
+        elif name.startswith("Pins"):
+            pins = [f"dbPin_{k:02d}" for k in range(1, 11)]
+            expected = {"Range": [lowest[pins[0]], highest[pins[0]]], "Program Default": [defaults[p][1] for p in pins]}
+        elif name.startswith("Power"):
+            if cells["Program Default"] != defaults["dbEnable"][1]:
+                problems.append(f"controls table, {name}: Program Default says '{cells['Program Default']}', the program gives {defaults['dbEnable'][1]}")
+            continue
+        else:
+            problems.append(f"controls table: '{name}' is not a control this check knows")
+            continue
+        for column, values in expected.items():
+            problem = same_numbers(cells[column], values)
+            if problem:
+                problems.append(f"controls table, {name}, {column}: {problem}")
+    return problems
 
 
 def read_table(path):
@@ -109,18 +270,26 @@ def main():
                 problem = compare_pictures(old, new, PIXEL_LIMITS.get(name, PIXEL_LIMITS_DEFAULT))
             if problem:
                 problems.append(f"{name}: {problem}")
-    # Every picture made is shown by the manual, and everything it shows is made.
-    manual = os.path.join(os.path.dirname(committed_dir), "manual.md")
-    shown = set(re.findall(r"\]\(images/([^)]+)\)", open(manual, encoding="utf-8").read()))
-    pictures = {n for n in made if n.endswith(".png")} - NOT_SHOWN
-    problems += [f"{n}: made but not shown in manual.md" for n in sorted(pictures - shown)]
-    problems += [f"{n}: shown in manual.md but not made" for n in sorted(shown - pictures)]
+        # Every picture made is shown by the manual, and everything it shows is made.
+        manual = os.path.join(os.path.dirname(committed_dir), "manual.md")
+        text = open(manual, encoding="utf-8").read()
+        shown = set(re.findall(r"\]\(images/([^)]+)\)", text))
+        pictures = {n for n in made if n.endswith(".png")} - NOT_SHOWN
+        problems += [f"{n}: made but not shown in manual.md" for n in sorted(pictures - shown)]
+        problems += [f"{n}: shown in manual.md but not made" for n in sorted(shown - pictures)]
+        # The figures the manual states, against what the program does now.
+        stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_controls(text, sys.argv[1])
     for problem in problems:
         print(f"OUT OF DATE: {problem}")
+    for problem in stated:
+        print(f"NOT SO: {problem}")
     if problems:
         print(f"The manual's pictures no longer match the code. Regenerate them ({REGENERATE}), look at them, commit.")
+    if stated:
+        print("The manual states figures the program no longer gives: correct them in docs/manual/manual.md.")
+    if problems or stated:
         return 1
-    print(f"manual pictures: all {len(made)} files match what the code makes")
+    print(f"manual: all {len(made)} pictures and data files match what the code makes, and the figures it states hold")
     return 0
 
 

@@ -55,6 +55,15 @@ CONTROL_STUDIES = [
     ("release", "RELEASE", "dbRelease", ["15ms", "100ms", "300ms"]),
 ]
 
+# Tones against the steady-level curve: sines of one peak level at frequencies from 50 Hz to
+# 10 kHz, each rendered alone by a fresh processor, for the two programs whose curves differ most
+# in shape. The levels lie inside a band, away from its edges; the gain is read once every
+# smoother has settled, as the output's RMS over the input's in the last quarter second.
+TONE_PROGRAMS = ["Default", "Gate"]
+TONE_LEVELS_DB = [-20.0, -4.5]
+TONE_FREQUENCIES = [50, 70, 100, 150, 200, 300, 440, 600, 800, 997, 1000, 1200, 1500, 2000, 3000, 5000, 7000, 10000]
+TONE_SECONDS, TONE_READ_SECONDS = 1.0, 0.25
+
 # A curve a user might draw: unity up to -24 dB, then 1.5 dB out for every 3 dB in (2:1),
 # with OUTPUT at 0 dB so the pins read directly on the plot.
 DRAWN_PINS = [-30.0, -27.0, -24.0, -22.5, -21.0, -19.5, -18.0, -16.5, -15.0, -13.5]
@@ -134,6 +143,55 @@ def step_response(renderer, settings):
     gain = np.array([np.median(20 * np.log10(np.abs(y[i][strong[i]] / x[i][strong[i]]))) for i in range(frames)])
     ms = np.arange(frames) - STEP_SECONDS * 1000  # 0 at the step up
     return ms, gain
+
+
+def tone_gains(renderer, settings, level_db):
+    """The gain (dB) each tone of TONE_FREQUENCIES at this peak level gets, after settling. One
+    batch render: the renderer gives every input a fresh processor with the same settings."""
+    folder = os.path.join(renderer.work, "tones")
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(os.path.join(folder, "out"))
+    t = np.arange(int(TONE_SECONDS * RATE)) / RATE
+    names = []
+    for f in TONE_FREQUENCIES:
+        names.append(os.path.join(folder, f"tone-{f}.wav"))
+        write_wav(names[-1], np.sin(2 * np.pi * f * t) * 10 ** (level_db / 20))
+    renderer.run(*names, "-o", os.path.join(folder, "out"), "--no-loudness", *settings)
+    read = slice(-int(TONE_READ_SECONDS * RATE), None)
+    gains = []
+    for name in names:
+        x = read_wav(name)[read]
+        y = read_wav(os.path.join(folder, "out", os.path.basename(name)))[read]
+        gains.append(10 * np.log10(np.mean(y**2) / np.mean(x**2)))
+    return gains
+
+
+def steady_gain(levels, outputs, level_db):
+    """The static curve's gain at one input level (a level it was measured at)."""
+    return float(outputs[np.flatnonzero(np.isclose(levels, level_db))[0]] - level_db)
+
+
+def plot_tones(path, tones, steady):
+    """tones[program][level]: gains over TONE_FREQUENCIES; steady[program][level]: the curve's."""
+    fig = new_figure(9.0, 3.8)
+    for p, name in enumerate(TONE_PROGRAMS):
+        ax = fig.add_axes([0.07 + 0.49 * p, 0.14, 0.42, 0.66])
+        for i, level in enumerate(TONE_LEVELS_DB):
+            ax.semilogx(TONE_FREQUENCIES, tones[name][level], "o-", color=COLOURS[i], markersize=3.5,
+                        linewidth=1.6, label=f"sines, peak {level:g} dBFS")
+            ax.axhline(steady[name][level], color=COLOURS[i], linestyle="--", linewidth=1.2,
+                       label=f"steady level {level:g} dBFS (the curve)")
+        ax.set_xlim(40, 12500)
+        ax.set_xticks([50, 100, 200, 500, 1000, 2000, 5000, 10000])
+        ax.set_xticklabels(["50", "100", "200", "500", "1k", "2k", "5k", "10k"])
+        gains = [g for level in TONE_LEVELS_DB for g in tones[name][level] + [steady[name][level]]]
+        ax.set_ylim(np.floor(min(gains)) - 1, np.ceil(max(gains)) + 1)
+        ax.set_xlabel("frequency of the sine (Hz)")
+        ax.set_title(f"Program {name}", fontsize=10)
+        if p == 0:
+            ax.set_ylabel("gain after settling (dB)")
+    fig.legend(*ax.get_legend_handles_labels(), loc="upper center", bbox_to_anchor=(0.5, 0.99), ncol=2, frameon=False)
+    save(fig, path)
 
 
 def write_csv(path, header, rows):
@@ -336,10 +394,12 @@ def generate(renderer_path, out_dir):
                 [(float(series[0][1][i]), *(float(g[i]) for _, _, g in series)) for i in shown],
             )
 
+        steady = {}
         for name in PROGRAMS:
             settings = ["--program", name]
             pins, gain_db = settings_of(r, settings)
             levels, outputs = static_curve(r, settings)
+            steady[name] = {level: steady_gain(levels, outputs, level) for level in TONE_LEVELS_DB}
             ms, gain = step_response(r, settings)
             slug = f"program-{name.lower()}"
             plot_program(out(f"{slug}.png"), name, levels, outputs, gain_db, pins, ms, gain)
@@ -353,6 +413,21 @@ def generate(renderer_path, out_dir):
                 ["ms", "gain_db"],
                 [(float(a), float(b)) for a, b in zip(ms, gain) if -200 <= a <= 1800],
             )
+
+        # The gain tones get, beside the gain the static curve gives the same steady level.
+        tones = {name: {level: tone_gains(r, ["--program", name], level) for level in TONE_LEVELS_DB} for name in TONE_PROGRAMS}
+        plot_tones(out("tones.png"), tones, steady)
+        columns = [(name, level) for name in TONE_PROGRAMS for level in TONE_LEVELS_DB]
+        write_csv(
+            out("tones.csv"),
+            ["frequency_hz"] + [f"{name} {level:g} dBFS" for name, level in columns],
+            [(f, *(float(tones[name][level][i]) for name, level in columns)) for i, f in enumerate(TONE_FREQUENCIES)],
+        )
+        write_csv(
+            out("tones-steady.csv"),
+            ["level_dbfs"] + TONE_PROGRAMS,
+            [(level, *(steady[name][level] for name in TONE_PROGRAMS)) for level in TONE_LEVELS_DB],
+        )
 
         # Everything was made: now replace the folder's files one by one, each by a rename, and
         # take away the pictures and data of figures the generator no longer makes.
