@@ -7,8 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -119,7 +121,34 @@ VANTOREL_BENCH_ALL ("mono", false, "silence", true);
 
 namespace
 {
-/** The usual console output, then each production variant's ns/frame over the reference's. */
+/** The core's clock in GHz while this process runs, from a chain of dependent integer additions
+    (one cycle each on every x86-64 core) timed in CPU time like the benchmarks: the best of
+    several short trials. 0 where it cannot be measured. */
+double coreGhz()
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    double best = 0.0;
+    for (int trial = 0; trial < 5; ++trial)
+    {
+        constexpr long additions = 100'000'000;
+        unsigned long x = 0;
+        const auto start = std::clock();
+        for (long i = 0; i < additions; i += 8)
+            asm volatile("add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\t"
+                         "add $1, %0\n\tadd $1, %0\n\tadd $1, %0\n\tadd $1, %0"
+                         : "+r"(x));
+        const double seconds = (double) (std::clock() - start) / CLOCKS_PER_SEC;
+        if (seconds > 0.0)
+            best = std::max (best, 1e-9 * (double) additions / seconds);
+    }
+    return best;
+#else
+    return 0.0;
+#endif
+}
+
+/** The usual console output, then each production variant's ns/frame over the reference's, and
+    the cycles per frame that the measured clock makes of it. */
 class RatioReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -129,7 +158,9 @@ public:
         for (const auto& run : runs)
         {
             const auto counter = run.counters.find ("ns/frame");
-            if (counter != run.counters.end() && run.run_type == Run::RT_Iteration)
+            // A single run, or the median of repetitions (--benchmark_repetitions), whichever is given.
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (counter != run.counters.end() && (run.run_type == Run::RT_Iteration || median))
             {
                 auto name = run.benchmark_name();
                 name = name.substr (0, name.find ("/min_time"));
@@ -141,16 +172,22 @@ public:
     void Finalize() override
     {
         ConsoleReporter::Finalize();
-        std::printf ("\n%-40s %12s %12s %10s\n", "production variant", "ns/frame", "reference", "ratio");
+        // Measured after the runs as well as before: the clock of a shared machine moves.
+        const double ghz = std::max (ghzBefore, coreGhz());
+        if (ghz > 0.0)
+            std::printf ("\ncore clock estimated from a chain of dependent additions: %.2f GHz\n", ghz);
+        std::printf ("\n%-40s %12s %12s %10s %12s\n", "production variant", "ns/frame", "reference", "ratio", "cycles/frame");
         for (const auto& [name, ns] : perFrame)
         {
             if (name.rfind ("reference/", 0) == 0)
                 continue;
             const auto reference = perFrame.find ("reference" + name.substr (name.find ('/')));
             if (reference != perFrame.end())
-                std::printf ("%-40s %12.2f %12.2f %10.3f\n", name.c_str(), ns, reference->second, ns / reference->second);
+                std::printf ("%-40s %12.2f %12.2f %10.3f %12.1f\n", name.c_str(), ns, reference->second, ns / reference->second, ns * ghz);
         }
     }
+
+    double ghzBefore = 0.0;
 
 private:
     std::map<std::string, double> perFrame;
@@ -162,6 +199,7 @@ int main (int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI framework;
     benchmark::Initialize (&argc, argv);
     RatioReporter reporter;
+    reporter.ghzBefore = coreGhz();
     benchmark::RunSpecifiedBenchmarks (&reporter);
     benchmark::Shutdown();
     return 0;

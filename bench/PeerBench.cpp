@@ -89,6 +89,45 @@ std::vector<float> movingSignal (int frames, unsigned seed)
     return v;
 }
 
+/** Something like music: a chord of decaying notes struck every 0.6 s, a kick every 0.5 s and
+    hi-hat noise every 125 ms, quieter in the second half of every 4 s; channels differ. */
+std::vector<float> programmeSignal (int frames, unsigned seed)
+{
+    std::vector<float> v ((size_t) frames);
+    std::uint32_t state = seed;
+    const double pi = 3.141592653589793;
+    const double chord[] = {110.0, 164.8, 220.0, 277.2, 329.6};
+    for (int i = 0; i < frames; ++i)
+    {
+        state = state * 1664525u + 1013904223u;
+        const double t = i / sampleRate, noise = (double) (state >> 8) / 8388608.0 - 1.0;
+        const double sinceNote = std::fmod (t, 0.6), sinceKick = std::fmod (t, 0.5), sinceHat = std::fmod (t, 0.125);
+        double x = 0.0;
+        for (const double f : chord)
+            x += 0.08 * std::exp (-2.5 * sinceNote) * std::sin (2.0 * pi * f * (seed == 1 ? 1.0 : 1.003) * t);
+        x += 0.5 * std::exp (-18.0 * sinceKick) * std::sin (2.0 * pi * (50.0 + 90.0 * std::exp (-30.0 * sinceKick)) * sinceKick);
+        x += 0.06 * std::exp (-60.0 * sinceHat) * noise;
+        v[(size_t) i] = (float) (x * (std::fmod (t, 4.0) < 2.0 ? 1.0 : 0.2));
+    }
+    return v;
+}
+
+/** A steady 1 kHz sine at -12 dBFS; the right channel a quarter period behind. */
+std::vector<float> sineSignal (int frames, unsigned seed)
+{
+    std::vector<float> v ((size_t) frames);
+    const double w = 2.0 * 3.141592653589793 * 1000.0 / sampleRate;
+    for (int i = 0; i < frames; ++i)
+        v[(size_t) i] = (float) (0.25 * std::sin (w * i - (seed == 1 ? 0.0 : 1.5707963267948966)));
+    return v;
+}
+
+struct Signal
+{
+    std::string name;
+    std::vector<float> left, right;
+};
+
 double cpuSeconds()
 {
     timespec t{};
@@ -106,9 +145,10 @@ struct Contestant
     long long outputFrames = 0;
 };
 
-/** Every contestant made for one block length; instances are made for the length they run. */
+/** Every contestant made for one signal and block length; instances are made for the length they run. */
 struct BlockField
 {
+    const Signal* signal = nullptr;
     int blockLength = 0;
     int blocksPerRound = 0;
     std::vector<Contestant> contestants;
@@ -197,8 +237,8 @@ double median (std::vector<double> v)
 [[noreturn]] void usage()
 {
     std::fprintf (stderr, "usage: vantorel_peer_bench [--bundle DIR]... [--rounds N] [--blocks N,N...] [--frames-per-round N]\n"
-                          "                           [--only LABEL-PREFIX]... [--set LABEL-PREFIX:NAME=VALUE]...\n"
-                          "                           [--list-ports URI]\n");
+                          "                           [--signals moving,programme,sine] [--only LABEL-PREFIX]...\n"
+                          "                           [--set LABEL-PREFIX:NAME=VALUE]... [--list-ports URI]\n");
     std::exit (2);
 }
 
@@ -222,6 +262,25 @@ std::vector<int> parseBlocks (const std::string& text)
     return blocks;
 }
 
+/** Ours over the cheapest peer, the median of per-round ratios (0 when either is missing). */
+double oursOverCheapest (const BlockField& f)
+{
+    const Contestant *ours = nullptr, *cheapest = nullptr;
+    for (const auto& c : f.contestants)
+    {
+        if (c.setup->role == Role::ours)
+            ours = &c;
+        if (c.setup->role == Role::peer && (cheapest == nullptr || median (c.nsPerFrame) < median (cheapest->nsPerFrame)))
+            cheapest = &c;
+    }
+    if (ours == nullptr || cheapest == nullptr)
+        return 0.0;
+    std::vector<double> ratios;
+    for (size_t r = 0; r < ours->nsPerFrame.size(); ++r)
+        ratios.push_back (ours->nsPerFrame[r] / cheapest->nsPerFrame[r]);
+    return median (ratios);
+}
+
 void printTable (const BlockField& f, int rounds)
 {
     double cheapestPeer = 0.0;
@@ -233,8 +292,8 @@ void printTable (const BlockField& f, int rounds)
             cheapest = &c;
         }
 
-    std::printf ("\n%d-frame blocks: %d rounds of %d blocks, stereo, %.0f Hz; process CPU time per stereo frame\n", f.blockLength, rounds,
-                 f.blocksPerRound, sampleRate);
+    std::printf ("\n%s signal, %d-frame blocks: %d rounds of %d blocks, stereo, %.0f Hz; process CPU time per stereo frame\n",
+                 f.signal->name.c_str(), f.blockLength, rounds, f.blocksPerRound, sampleRate);
     std::printf ("%-30s %10s %10s %10s %16s %12s\n", "plug-in", "ns/frame", "min", "max", "/cheapest peer", "out dBFS rms");
     for (const auto& c : f.contestants)
     {
@@ -267,6 +326,7 @@ int main (int argc, char** argv)
     int rounds = 31;
     int framesPerRound = 96256; // about two seconds of audio per plug-in, block size and round
     std::vector<int> blockLengths{512, 32};
+    std::string signalNames = "moving,programme,sine";
 
     for (int i = 1; i < argc; ++i)
     {
@@ -281,6 +341,8 @@ int main (int argc, char** argv)
             blockLengths = parseBlocks (argv[++i]);
         else if (arg == "--frames-per-round")
             framesPerRound = std::max (1, std::atoi (argv[++i]));
+        else if (arg == "--signals")
+            signalNames = argv[++i];
         else if (arg == "--only")
             only.emplace_back (argv[++i]);
         else if (arg == "--set")
@@ -311,11 +373,26 @@ int main (int argc, char** argv)
         return 0;
     }
 
-    // The signal runs on past its end by the longest block, so a block that wraps reads on unbroken.
+    // Each signal runs on past its end by the longest block, so a block that wraps reads on unbroken.
     const int longestBlock = *std::max_element (blockLengths.begin(), blockLengths.end());
-    auto left = movingSignal (signalFrames + longestBlock, 1), right = movingSignal (signalFrames + longestBlock, 2);
-    std::copy_n (left.begin(), longestBlock, left.begin() + signalFrames);
-    std::copy_n (right.begin(), longestBlock, right.begin() + signalFrames);
+    std::vector<Signal> signals;
+    for (size_t start = 0; start <= signalNames.size();)
+    {
+        const auto comma = std::min (signalNames.find (',', start), signalNames.size());
+        Signal signal{signalNames.substr (start, comma - start), {}, {}};
+        start = comma + 1;
+        const auto make = signal.name == "moving"      ? movingSignal
+                          : signal.name == "programme" ? programmeSignal
+                          : signal.name == "sine"      ? sineSignal
+                                                       : nullptr;
+        if (make == nullptr)
+            usage();
+        signal.left = make (signalFrames + longestBlock, 1);
+        signal.right = make (signalFrames + longestBlock, 2);
+        std::copy_n (signal.left.begin(), longestBlock, signal.left.begin() + signalFrames);
+        std::copy_n (signal.right.begin(), longestBlock, signal.right.begin() + signalFrames);
+        signals.push_back (std::move (signal));
+    }
 
     printMachine();
 
@@ -333,50 +410,53 @@ int main (int argc, char** argv)
 
     UridMap urids;
     std::vector<BlockField> fields;
-    for (const int blockLength : blockLengths)
-    {
-        const bool first = fields.empty();
-        BlockField f;
-        f.blockLength = blockLength;
-        f.blocksPerRound = std::max (1, framesPerRound / blockLength);
-        for (const auto& setup : setups)
+    for (const auto& signal : signals)
+        for (const int blockLength : blockLengths)
         {
-            if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return setup.label.rfind (p, 0) == 0; }))
-                continue;
-            auto* uriNode = lilv_new_uri (world, setup.uri.c_str());
-            const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
-            lilv_node_free (uriNode);
-            if (plugin == nullptr)
+            const bool first = fields.empty();
+            BlockField f;
+            f.signal = &signal;
+            f.blockLength = blockLength;
+            f.blocksPerRound = std::max (1, framesPerRound / blockLength);
+            for (const auto& setup : setups)
             {
-                if (first)
-                    std::printf ("%-30s not installed (%s)\n", setup.label.c_str(), setup.uri.c_str());
-                continue;
-            }
-            if (first && setup.role == Role::ours)
-            {
-                auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)), nullptr);
-                std::printf ("ours:    %s\n", path != nullptr ? path : lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)));
-                lilv_free (path);
-            }
-            try
-            {
-                Contestant c;
-                c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
-                if (c.instances[0]->channels() == 1)
+                if (!only.empty() && std::none_of (only.begin(), only.end(), [&] (auto& p) { return setup.label.rfind (p, 0) == 0; }))
+                    continue;
+                auto* uriNode = lilv_new_uri (world, setup.uri.c_str());
+                const auto* plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uriNode);
+                lilv_node_free (uriNode);
+                if (plugin == nullptr)
+                {
+                    if (first)
+                        std::printf ("%-30s not installed (%s)\n", setup.label.c_str(), setup.uri.c_str());
+                    continue;
+                }
+                if (first && setup.role == Role::ours)
+                {
+                    auto* path = lilv_file_uri_parse (lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)), nullptr);
+                    std::printf ("ours:    %s\n", path != nullptr ? path : lilv_node_as_uri (lilv_plugin_get_bundle_uri (plugin)));
+                    lilv_free (path);
+                }
+                try
+                {
+                    Contestant c;
                     c.instances.push_back (std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
-                if (first)
-                    for (const auto& name : c.instances[0]->unknownSettings())
-                        std::printf ("%-30s has no control '%s'; left at its default\n", setup.label.c_str(), name.c_str());
-                c.setup = &setup;
-                f.contestants.push_back (std::move (c));
+                    if (c.instances[0]->channels() == 1)
+                        c.instances.push_back (
+                            std::make_unique<Lv2Instance> (*world, *plugin, urids, sampleRate, blockLength, setup.settings));
+                    if (first)
+                        for (const auto& name : c.instances[0]->unknownSettings())
+                            std::printf ("%-30s has no control '%s'; left at its default\n", setup.label.c_str(), name.c_str());
+                    c.setup = &setup;
+                    f.contestants.push_back (std::move (c));
+                }
+                catch (const std::exception& e)
+                {
+                    std::printf ("%-30s skipped at %d-frame blocks: %s\n", setup.label.c_str(), blockLength, e.what());
+                }
             }
-            catch (const std::exception& e)
-            {
-                std::printf ("%-30s skipped at %d-frame blocks: %s\n", setup.label.c_str(), blockLength, e.what());
-            }
+            fields.push_back (std::move (f));
         }
-        fields.push_back (std::move (f));
-    }
 
     // One untimed round first; then every round runs every block size, each in rotating order so
     // no plug-in always runs first, and every ratio compares runs made moments apart.
@@ -389,7 +469,7 @@ int main (int argc, char** argv)
                 auto& c = f.contestants[(k + (size_t) std::max (round, 0)) % f.contestants.size()];
                 const double start = cpuSeconds();
                 for (int b = 0; b < f.blocksPerRound; ++b)
-                    runBlock (c, f.blockLength, left, right);
+                    runBlock (c, f.blockLength, f.signal->left, f.signal->right);
                 const double seconds = cpuSeconds() - start;
                 if (round >= 0)
                     c.nsPerFrame.push_back (1e9 * seconds / ((double) f.blocksPerRound * f.blockLength));
@@ -400,6 +480,17 @@ int main (int argc, char** argv)
 
     for (const auto& f : fields)
         printTable (f, rounds);
+
+    std::printf ("\nours over the cheapest peer (median of per-round ratios)\n%-12s", "signal");
+    for (const int blockLength : blockLengths)
+        std::printf (" %9d", blockLength);
+    for (size_t k = 0; k < fields.size(); ++k)
+    {
+        if (k % blockLengths.size() == 0)
+            std::printf ("\n%-12s", fields[k].signal->name.c_str());
+        std::printf (" %9.2f", oursOverCheapest (fields[k]));
+    }
+    std::printf ("\n");
 
     fields.clear();
     lilv_world_free (world);

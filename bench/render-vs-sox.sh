@@ -2,7 +2,8 @@
 # Times vantorel-render end to end next to sox on the same long file, in one run on one machine:
 # a 30-minute 48 kHz stereo 16-bit WAV to 24-bit WAV, to 32-bit float WAV and to 24-bit FLAC,
 # against sox compressing it (compand) to 24-bit WAV and FLAC and sox's plain WAV-to-FLAC
-# transcode; then peak memory of a 2-minute and the 30-minute render. Wall time and peak memory
+# transcode; the same renders to a loudness target (two passes) beside their plain ones; then peak
+# memory of a 2-minute and the 30-minute render. Wall time and peak memory
 # come from GNU time; each case runs ROUNDS times (default 3) and the median is printed.
 # Usage: bench/render-vs-sox.sh [path/to/vantorel-render]   (default: build/tools/vantorel-render)
 set -euo pipefail
@@ -31,9 +32,11 @@ labels=(
     "sox long.wav -b 24 out.flac compand ..."
     "sox long.wav -b 24 out.flac (transcode only)"
     "vantorel-render short.wav -o out.wav --bit-depth 24 (2 minutes)"
+    "vantorel-render long.wav -o out.wav --bit-depth 24 --target-lufs -16"
+    "vantorel-render long.wav -o out.flac --target-lufs -16"
 )
-# Which plain render each metered case is measured against.
-declare -A plain_of=([1]=0 [5]=4)
+# Which plain render each metered or normalised case is measured against.
+declare -A plain_of=([1]=0 [5]=4 [9]=0 [10]=4)
 run_case() {
     local w=$work
     case $1 in
@@ -46,6 +49,8 @@ run_case() {
     6) sox "$w/long.wav" -b 24 "$w/s.flac" "${compand[@]}" ;;
     7) sox "$w/long.wav" -b 24 "$w/t.flac" ;;
     8) "$render" --quiet "$w/short.wav" -o "$w/s24s.wav" --bit-depth 24 ;;
+    9) "$render" --quiet "$w/long.wav" -o "$w/v24t.wav" --bit-depth 24 --target-lufs -16 ;;
+    10) "$render" --quiet "$w/long.wav" -o "$w/vt.flac" --target-lufs -16 ;;
     esac
 }
 export -f run_case
@@ -82,4 +87,5 @@ for i in "${!labels[@]}"; do
 done
 echo
 echo "× sox: wall time over that of sox compand to 24-bit WAV in the same run."
-echo "× plain: a render with the loudness meters over the same render without them, in the same run."
+echo "× plain: a render with the loudness meters, or to a loudness target (two passes and the meters), over the"
+echo "same plain render without them, in the same run."

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs Debian's stereo compressors (and a plain gain plug-in as the floor), builds our LV2
 # plug-in and the peer benchmark as they ship (Release, like scripts/build.sh), and times them
-# side by side at 512- and 32-frame blocks. Run as root for the installs; set SKIP_INSTALL=1 to
-# use what is already installed. Extra arguments go to the benchmark, e.g. --rounds 51.
+# side by side at 512- and 32-frame blocks on three signals (moving noise, a programme-like mix,
+# a sine). Run as root for the installs; set SKIP_INSTALL=1 to use what is already installed.
+# Extra arguments go to the benchmark, e.g. --rounds 51.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build_dir=${BUILD_DIR:-build-bench}

@@ -4,6 +4,7 @@
 #include "EngineMath.h"
 #include "FastMath.h"
 #include "FastMathAvx2.h"
+#include "KernelAvx2.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -18,7 +19,9 @@ namespace vantorel
 /**
     Runs of frames that share one set of knob values, processed in three passes: input levels
     for the whole run (vectorised), the per-sample recursion entirely in dB, and the output
-    gains for the whole run (vectorised, one exponential per frame for both channels).
+    gains for the whole run (vectorised, one exponential per frame for both channels). With AVX2
+    and FMA every pass, the recursions included, takes four frames per step (KernelAvx2.h);
+    otherwise two-lane passes and recursions two frames per step.
 
     Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
     stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
@@ -41,20 +44,35 @@ public:
     {
         derive (knobs);
 
+        const bool linked = !stereo || (state.detectors[1].peakDb == state.detectors[0].peakDb &&
+                                        state.detectors[1].smoothDb == state.detectors[0].smoothDb);
         if (n & 1) // an odd run is padded for the pairwise passes
             scratch.level[n] = scratch.gainDb[0][n] = scratch.gainDb[1][n] = scratch.pinDb[n] = scratch.threshold[n] =
                 scratch.reductionDb[n] = 0.0;
-        bool inRange = true;
-        int wide = 0; // frames done four at a time
+        bool wide = false;
 #if VANTOREL_HAS_AVX2_PATH
-        if (fastmath::avx2::available)
-            wide = fastmath::avx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb, inRange);
+        wide = fastmath::avx2::available;
 #endif
-        inRange = inputLevels (left + wide, stereo ? right + wide : nullptr, scratch.level + wide, n - wide) && inRange;
+        bool inRange;
+        if (wide)
+        {
+#if VANTOREL_HAS_AVX2_PATH
+            inRange = kernelavx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
+            if (inRange && linked)
+            {
+                kernelavx2::levelPass (state, n);
+                kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
+                state.detectors[1] = stereo ? state.detectors[0] : ChannelDetector{};
+                return segmentOf (state.levelDb).activePins;
+            }
+#endif
+        }
+        else
+        {
+            inRange = inputLevels (left, stereo ? right : nullptr, scratch.level, n);
+        }
 
         slowFrames = 0;
-        const bool linked = !stereo || (state.detectors[1].peakDb == state.detectors[0].peakDb &&
-                                        state.detectors[1].smoothDb == state.detectors[0].smoothDb);
         int pins;
         if (inRange && linked)
             pins = passes (n);
@@ -172,7 +190,23 @@ private:
             static constexpr int bandOfStep[21] = {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
             for (int step = 0; step < 21; ++step)
                 derived.segmentOfStep[step] = derived.segments[bandOfStep[step]];
+            for (int k = 0; k < numPins + 2; ++k)
+            {
+                derived.bandThresholdDb[k] = derived.segments[k].thresholdDb;
+                derived.bandTargetDb[k] = derived.segments[k].targetDb;
+            }
         }
+
+        const auto powers = [] (double c, double* out)
+        {
+            out[0] = c;
+            out[1] = c * c;
+            out[2] = out[1] * c;
+            out[3] = out[1] * out[1];
+        };
+        powers (derived.levelCoeff, derived.levelPow);
+        powers (derived.shape, derived.shapePow);
+        powers (derived.release, derived.releasePow);
     }
 
     /** x0 per frame: the level of the input-gained samples in dB (non-finite samples count as 0).
@@ -270,13 +304,7 @@ private:
         // 2. soft-knee 100:1 gain computer and the attack coefficient of each frame
         {
             double previous = state.previousTargetDb;
-            int j = 0;
-#if VANTOREL_HAS_AVX2_PATH
-            if (fastmath::avx2::available)
-                j = fastmath::avx2::gainComputer (scratch.level, scratch.pinDb, scratch.threshold, scratch.reductionDb, scratch.attackOf, n,
-                                                  derived.attack, derived.kneeAttack, previous);
-#endif
-            for (; j < n; j += 2)
+            for (int j = 0; j < n; j += 2)
             {
                 const f64x2 x =
                     flushNonNormal (f64x2{scratch.level[j], scratch.level[j + 1]} + f64x2{scratch.pinDb[j], scratch.pinDb[j + 1]});

@@ -52,7 +52,12 @@ struct DerivedValues
     CachedValue inputGain, outputGain, shapeCoeff, kneeAttackCoeff;
 
     BandSegment segments[numPins + 2]{};
-    BandSegment segmentOfStep[21]{}; ///< the band of each 3 dB step from -63 dB
+    BandSegment segmentOfStep[21]{};       ///< the band of each 3 dB step from -63 dB
+    double bandThresholdDb[numPins + 2]{}; ///< the segments' thresholds and targets as plain tables,
+    double bandTargetDb[numPins + 2]{};    ///< for four-lane look-ups
+    /// The first four powers of the level, shape and release coefficients: a recursion advanced
+    /// four frames at a time multiplies its carried value by them.
+    double levelPow[4]{}, shapePow[4]{}, releasePow[4]{};
     std::array<float, numPins> segmentPins{};
     bool segmentsValid = false;
 };

@@ -173,6 +173,7 @@ struct GateOptions
 {
     bool switchLayouts = false;  ///< mono and stereo blocks alternate on one running state
     bool extremeSamples = false; ///< subnormal, huge, infinite and NaN samples among the noise
+    int longestBlock = 4096;     ///< blocks are 1..longestBlock frames
 };
 
 /** Random signals and automation of every knob and pin at random frames (often mid-block),
@@ -240,7 +241,7 @@ void expectMatchesReference (unsigned seed, const GateOptions& options)
 
         CompressorState prod, ref;
         int frame = 0, refFrame = 0;
-        std::uniform_int_distribution<int> blockSize (1, 4096);
+        std::uniform_int_distribution<int> blockSize (1, options.longestBlock);
         for (int start = 0; start < numFrames;)
         {
             const int n = std::min (blockSize (rng), numFrames - start);
@@ -276,26 +277,92 @@ void expectMatchesReference (unsigned seed, const GateOptions& options)
     }
 }
 
-/** Runs the two-lane passes even where the processor offers four lanes, for one test. */
-struct NarrowPassesOnly
+/** Which passes the kernel runs: the four-lane ones (AVX2 and FMA, where the processor has
+    them) or the two-lane ones every x86-64 processor has. */
+struct KernelPath
+{
+    const char* name;
+    bool fourLanes;
+};
+
+void PrintTo (const KernelPath& path, std::ostream* out) { *out << path.name; }
+
+bool fourLanesSupported()
 {
 #if VANTOREL_HAS_AVX2_PATH
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+    return false;
+#endif
+}
+
+/** Every accuracy test on each path the processor running the tests can take; the engine's own
+    choice is restored afterwards. */
+class EngineAccuracy : public testing::TestWithParam<KernelPath>
+{
+protected:
+    void SetUp() override
+    {
+        if (GetParam().fourLanes && !fourLanesSupported())
+            GTEST_SKIP() << "this processor lacks AVX2 or FMA";
+#if VANTOREL_HAS_AVX2_PATH
+        vantorel::fastmath::avx2::available = GetParam().fourLanes;
+#endif
+    }
+
+    void TearDown() override
+    {
+#if VANTOREL_HAS_AVX2_PATH
+        vantorel::fastmath::avx2::available = saved;
+#endif
+    }
+
+private:
+#if VANTOREL_HAS_AVX2_PATH
     const bool saved = vantorel::fastmath::avx2::available;
-    NarrowPassesOnly() { vantorel::fastmath::avx2::available = false; }
-    ~NarrowPassesOnly() { vantorel::fastmath::avx2::available = saved; }
 #endif
 };
 } // namespace
 
-TEST (EngineAccuracy, MatchesTheLiteralAlgorithmUnderRandomAutomation) { expectMatchesReference (2024, {}); }
+TEST_P (EngineAccuracy, MatchesTheLiteralAlgorithmUnderRandomAutomation) { expectMatchesReference (2024, {}); }
 
-TEST (EngineAccuracy, MatchesWhenMonoAndStereoBlocksAlternate) { expectMatchesReference (7, {true, false}); }
+TEST_P (EngineAccuracy, MatchesWhenMonoAndStereoBlocksAlternate) { expectMatchesReference (7, {true, false}); }
 
-TEST (EngineAccuracy, MatchesWithSubnormalHugeAndNonFiniteSamples) { expectMatchesReference (99, {false, true}); }
+TEST_P (EngineAccuracy, MatchesWithSubnormalHugeAndNonFiniteSamples) { expectMatchesReference (99, {true, true}); }
 
-TEST (EngineAccuracy, TwoLanePassesMatchToo)
+// Blocks of a few frames end every run inside a group of four.
+TEST_P (EngineAccuracy, MatchesInBlocksOfOneToNineFrames) { expectMatchesReference (31, {true, false, 9}); }
+
+TEST_P (EngineAccuracy, FloatSamplesGiveTheDoubleResultRoundedToFloat)
 {
-    const NarrowPassesOnly narrow;
-    expectMatchesReference (2024, {});
-    expectMatchesReference (99, {true, true});
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> noise (-0.6f, 0.6f);
+    std::vector<float> left (30001), right (30001);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        left[i] = noise (rng) * (i % 7000 < 3500 ? 1.0f : 0.02f);
+        right[i] = noise (rng);
+    }
+    left[100] = INFINITY;
+    right[5001] = NAN;
+    std::vector<double> leftD (left.begin(), left.end()), rightD (right.begin(), right.end());
+
+    CompressorState floatState, doubleState;
+    std::uniform_int_distribution<int> blockSize (1, 700);
+    for (int start = 0, n = 0; start < (int) left.size(); start += n)
+    {
+        n = std::min (blockSize (rng), (int) left.size() - start);
+        vantorel::processFrames (
+            floatState, [] (KnobValues&) {}, rate, left.data() + start, right.data() + start, n);
+        vantorel::processFrames (
+            doubleState, [] (KnobValues&) {}, rate, leftD.data() + start, rightD.data() + start, n);
+    }
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        ASSERT_EQ (left[i], (float) leftD[i]) << "frame " << i;
+        ASSERT_EQ (right[i], (float) rightD[i]) << "frame " << i;
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"AvxFma", true}, KernelPath{"Sse2", false}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

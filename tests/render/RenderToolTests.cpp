@@ -58,6 +58,43 @@ TEST (SettingUnits, ValuesOutsideTheRangeNameIt)
     }
 }
 
+TEST (SettingUnits, PlainNumbersOutOfRangeNameTheFormsThatAreAccepted)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        const char* forms;
+        const char* hint; ///< the same number with its unit, when it was one in the unit's range
+    };
+    const Case cases[] = {
+        {"dbShape", "64", "0..1 or a time from 15 to 85 ms, e.g. 50ms", "for 64 ms write 64ms, with no space"},
+        {"dbOutput", "+3", "0..1 or a level from -20 to 20 dB, e.g. +3dB", "for +3 dB write +3dB, with no space"},
+        {"dbPin_02", "-6", "0..1 or a level from -30 to -3 dB, e.g. -15dB", "for -6 dB write -6dB, with no space"},
+        {"dbRelease", "500", "0..1 or a time from 15 to 315 ms, e.g. 120ms", nullptr},
+        {"dbEnable", "2", "on, off, 1 or 0", nullptr},
+        {"dbInput", "3 d B", "0..1 or a level from -20 to 20 dB, e.g. +3dB", nullptr},
+    };
+    for (const auto& c : cases)
+    {
+        try
+        {
+            parseSettingValue (c.id, c.text);
+            ADD_FAILURE() << c.id << "=" << c.text << " was taken";
+        }
+        catch (const UsageError& e)
+        {
+            const std::string said = e.what();
+            EXPECT_NE (said.find (c.forms), std::string::npos) << said;
+            EXPECT_EQ (said.find ("with no space") != std::string::npos, c.hint != nullptr) << said;
+            if (c.hint != nullptr)
+            {
+                EXPECT_NE (said.find (c.hint), std::string::npos) << said;
+            }
+        }
+    }
+}
+
 TEST (SettingUnits, WrongUnitsAndWordsAreRefused)
 {
     const UnitCase cases[] = {{"dbInput", "20ms", 0},  {"dbShape", "50dB", 0}, {"dbEnable", "maybe", 0},

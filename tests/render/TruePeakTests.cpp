@@ -72,6 +72,28 @@ TEST (TruePeak, SinesReadTheirPeakWithinTheGridsReach)
             }
 }
 
+TEST (TruePeak, InterpolatorRippleIsWhatItsCommentStates)
+{
+    // Sines with a crest halfway between two samples, where only the interpolator reads it: the
+    // gain of the in-between phase is the reading over the amplitude, from 0.01 to 0.35 of the rate.
+    const double rate = 48000.0, amplitude = 0.5;
+    const auto frames = (juce::int64) rate / 5;
+    double highest = -1.0, lowest = 1.0;
+    for (int step = 1; step <= 35; ++step)
+    {
+        const double fraction = step / 100.0;
+        // A crest at frame frames / 2 + 0.5: sin's argument there is pi / 2.
+        const double phase = pi / 2.0 - 2.0 * pi * fraction * ((double) (frames / 2) + 0.5);
+        const auto meter = measure (1, rate, frames, fadedSine (amplitude, fraction, phase, frames));
+        const double gain = db (meter.truePeak()) - db (amplitude);
+        highest = std::max (highest, gain);
+        lowest = std::min (lowest, gain);
+    }
+    EXPECT_GT (highest, 0.02);
+    EXPECT_LE (highest, 0.03);
+    EXPECT_GE (lowest, -0.015);
+}
+
 TEST (TruePeak, QuarterRateSineAtFortyFiveDegreesReadsItsCrestNotItsSamples)
 {
     for (const double rate : {44100.0, 48000.0, 96000.0})

@@ -3,7 +3,7 @@
 # errors that never touch an existing output, every input type, batches, dither and clipping,
 # and numbers read and printed the same under a comma locale.
 set -uo pipefail
-render=$1
+render=$(realpath "$1") # the checks run in a folder of their own
 here=$(cd "$(dirname "$0")" && pwd)
 export PYTHONPATH=$here
 work=$(mktemp -d)
@@ -122,9 +122,10 @@ if [ "$have_encoders" -eq 1 ]; then
     cmp -s batch.list batch.want || fail "batch outputs: $(tr '\n' ' ' < batch.list)"
     grep -q "Opus" batch.out && grep -q "MP3" batch.out || fail "Opus or MP3 not named in the summary"
     # A file in a batch comes out as it does alone: its own fresh processor, the same settings.
-    # The dither is seeded from the output's name, so the same name in another folder compares.
-    "$render" --quiet demo.flac -o alone/demo.flac --set dbInput=0.6 || fail "single FLAC"
-    cmp -s alone/demo.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
+    # The dither is seeded from the output's path, so it is rendered alone to the same path.
+    mv batch/demo.flac batch-demo.flac
+    "$render" --quiet demo.flac -o batch/demo.flac --set dbInput=0.6 || fail "single FLAC"
+    cmp -s batch-demo.flac batch/demo.flac || fail "a batch render differs from the same file rendered alone"
 fi
 
 # Many jobs at once into a folder that does not exist yet all race to make it; none may fail.
@@ -213,25 +214,51 @@ assert abs(r16["output_peak_dbfs"] - written) <= 0.01, (r16["output_peak_dbfs"],
 assert r16["output_float_peak_dbfs"] > 0.5 and abs(r16["output_float_peak_dbfs"] - r32["output_peak_dbfs"]) <= 0.01, (r16, r32)
 PY
 
-# Each file gets dither of its own, seeded from its name: two identical inputs of one batch get
-# independent dither (stems summed later add no correlated noise), and a rerun writes the same bytes.
-cp sine16.wav stem-a.wav && cp sine16.wav stem-b.wav
+# Each file gets dither of its own, seeded from its whole path: identical inputs of one batch get
+# independent dither (stems summed later add no correlated noise), also when only their folders
+# differ (d1/take.wav and d2/take.wav), and a rerun writes the same bytes.
+mkdir -p d1 d2 && cp sine16.wav stem-a.wav && cp sine16.wav stem-b.wav && cp sine16.wav d1/take.wav && cp sine16.wav d2/take.wav
 "$render" --quiet stem-a.wav stem-b.wav -o stems --bit-depth 16 --set dbInput=0.7 || fail "two stems to 16 bits"
-"$render" --quiet stem-a.wav -o stems-again/stem-a.wav --bit-depth 16 --set dbInput=0.7 || fail "a stem again"
+"$render" --quiet d1/take.wav d2/take.wav --bit-depth 16 --set dbInput=0.7 || fail "two takes of one name to 16 bits"
+cp stems/stem-a.wav stem-a-first.wav
+"$render" --quiet stem-a.wav -o stems/stem-a.wav --bit-depth 16 --set dbInput=0.7 || fail "a stem again"
 "$render" --quiet stem-a.wav -o stem-float.wav --set dbInput=0.7 || fail "a stem as float"
-cmp -s stems/stem-a.wav stems-again/stem-a.wav || fail "a rerun does not write the same bytes"
-python3 - <<'PY' || fail "stems of one batch share their dither"
+cmp -s stems/stem-a.wav stem-a-first.wav || fail "a rerun does not write the same bytes"
+python3 - <<'PY' || fail "files of one batch share their dither"
 import wavdata
-_, _, _, _, a = wavdata.read("stems/stem-a.wav")
-_, _, _, _, b = wavdata.read("stems/stem-b.wav")
 _, _, _, _, f = wavdata.read("stem-float.wav")
-ea = [(x - y) * 32768 for p, r in zip(a, f) for x, y in zip(p, r)]
-eb = [(x - y) * 32768 for p, r in zip(b, f) for x, y in zip(p, r)]
-ma, mb = sum(ea) / len(ea), sum(eb) / len(eb)
-cov = sum((x - ma) * (y - mb) for x, y in zip(ea, eb))
-corr = cov / (sum((x - ma) ** 2 for x in ea) * sum((y - mb) ** 2 for y in eb)) ** 0.5
-assert abs(corr) < 0.05, f"the two files' dither correlates by {corr:.3f}"
+def error(name):
+    _, _, _, _, q = wavdata.read(name)
+    return [(x - y) * 32768 for p, r in zip(q, f) for x, y in zip(p, r)]
+for one, other in (("stems/stem-a.wav", "stems/stem-b.wav"), ("d1/take-vantorel.wav", "d2/take-vantorel.wav")):
+    ea, eb = error(one), error(other)
+    ma, mb = sum(ea) / len(ea), sum(eb) / len(eb)
+    cov = sum((x - ma) * (y - mb) for x, y in zip(ea, eb))
+    corr = cov / (sum((x - ma) ** 2 for x in ea) * sum((y - mb) ** 2 for y in eb)) ** 0.5
+    assert abs(corr) < 0.05, f"{one} and {other}: their dither correlates by {corr:.3f}"
 PY
+
+# Nothing a run was not asked for: --curve alone writes the picture only (no demo render); several
+# inputs with an audio file's name for -o are refused before anything is made (no folder of that
+# name); an input with no frames is named as such where the output type cannot be written empty.
+mkdir -p curve-only && (cd curve-only && "$render" --quiet --curve c.png) || fail "--curve alone"
+[ "$(ls -A curve-only)" = c.png ] || fail "--curve alone wrote $(ls -A curve-only | tr '\n' ' ')"
+out=$("$render" --quiet stem-a.wav stem-b.wav -o several.wav 2>&1); code=$?
+[ "$code" -eq 2 ] && grep -q "give a folder, e.g. -o several/" <<<"$out" && [ ! -e several.wav ] \
+    || fail "several inputs into -o several.wav: exit $code, $(ls -d several.wav 2> /dev/null): $out"
+python3 -c "import wave; w = wave.open('empty.wav', 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000); w.close()" \
+    || fail "making an empty input"
+for type in flac mp3; do
+    out=$("$render" --quiet empty.wav -o "empty-out.$type" 2>&1); code=$?
+    [ "$code" -eq 2 ] && grep -q "empty.wav' has no audio frames" <<<"$out" && ! grep -q "disk full" <<<"$out" \
+        && [ -z "$(ls -A | grep -E '^(\.)?empty-out')" ] || fail "an empty input to $type: exit $code: $out"
+done
+
+# The manual page names every option --help names.
+page=$(sed 's/\\-/-/g' "$here/../../packaging/vantorel-render.1")
+for option in $("$render" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
+    grep -qE -- "$option([^a-z-]|\$)" <<<"$page" || fail "the manual page does not name $option"
+done
 
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
 # lost or repeated at the edges of either (the engine itself is exact across block sizes).
@@ -551,6 +578,134 @@ summary=$("$render" ebu-23.wav -o ebu-unmeasured.wav --set dbEnable=off --no-lou
 ! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-unmeasured.wav || fail "--no-loudness: $summary"
 python3 -c "import json; r = json.load(open('unmeasured.json'))[0]; assert r['input_lufs'] is None and r['seconds'] == 20.0, r" \
     || fail "--no-loudness report: $(cat unmeasured.json)"
+
+# ---------------------------------------------------------------------------------------------
+# Loudness targets, read back by a meter that is not ours (ffmpeg's ebur128 filter): every output
+# type lands within 0.2 LU of the target, the lossless ones with their true peak under the ceiling;
+# a file the ceiling holds back says so; an album keeps its files' difference and reaches the
+# target as one programme; silence and a file shorter than a gating block keep unity gain.
+if command -v ffmpeg > /dev/null; then
+    # Prints "LUFS TRUE-PEAK-dBTP" of the files given, played one after the other as one programme.
+    ff_read() {
+        local inputs=() i=0 chain=""
+        for f in "$@"; do inputs+=(-i "$f"); chain+="[$i:a]"; i=$((i + 1)); done
+        ffmpeg -nostdin -nostats -hide_banner "${inputs[@]}" -filter_complex \
+            "${chain}concat=n=$#:v=0:a=1,ebur128=peak=true:framelog=verbose:metadata=1,ametadata=print:file=ff-meta.txt" \
+            -f null - > /dev/null 2>&1 || { echo "ffmpeg failed"; return 1; }
+        python3 -c "
+import math
+i = tp = None
+for line in open('ff-meta.txt'):
+    if line.startswith('lavfi.r128.I='): i = float(line.split('=')[1])
+    if line.startswith('lavfi.r128.true_peak='): tp = float(line.split('=')[1])
+print(f'{i:.3f} {20 * math.log10(max(tp, 1e-12)):.3f}')"
+    }
+    within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
+    # Speech-like level changes, one band-limited as recordings are, one full-band.
+    sox -n -r 48000 -c 2 -b 16 tgt-quiet.wav synth 10 pinknoise tremolo 0.4 80 lowpass 12000 gain -30 \
+        && sox -n -r 48000 -c 2 -b 16 tgt-mid.wav synth 10 pinknoise tremolo 0.3 60 gain -14 \
+        || fail "sox making the target inputs"
+    for out in "f32.wav" "i16.wav --bit-depth 16" "i24.aiff --bit-depth 24" "x.flac" "x.ogg" "x.opus" "x.mp3"; do
+        set -- $out
+        # shellcheck disable=SC2086
+        summary=$("$render" --program VocalLeveler --target-lufs -16 tgt-quiet.wav tgt-mid.wav -o "tgt-$1/" --type "${1##*.}" \
+            ${2:+$2 $3} --report "tgt-$1.json") || { fail "--target-lufs -16 to $1"; continue; }
+        [ "$(grep -c 'target -16.0 LUFS: gain [+-][0-9.]* dB, reached -16.0 LUFS, true peak' <<<"$summary")" -eq 2 ] \
+            || fail "--target-lufs to $1: summary: $summary"
+        for name in tgt-quiet tgt-mid; do
+            read -r lufs peak <<<"$(ff_read "tgt-$1/$name.${1##*.}")"
+            # The gain is set before encoding: a lossy encoder then moves the loudness by its own few tenths.
+            case $1 in
+            *.ogg | *.opus | *.mp3) within "$lufs" -16 0.5 || fail "--target-lufs -16 to $1: ffmpeg reads $name at $lufs LUFS" ;;
+            *)
+                within "$lufs" -16 0.2 || fail "--target-lufs -16 to $1: ffmpeg reads $name at $lufs LUFS"
+                awk -v p="$peak" 'BEGIN { exit !(p <= -1.0) }' \
+                    || fail "--target-lufs -16 to $1: ffmpeg reads $name's true peak at $peak dBTP, over the -1 ceiling"
+                ;;
+            esac
+        done
+        python3 - "tgt-$1.json" <<'PY' || fail "--target-lufs to $1: report"
+import json, sys
+for r in json.load(open(sys.argv[1])):
+    assert r["target_lufs"] == -16 and r["target_reached"] is True, r
+    assert abs(r["first_pass_lufs"] + r["normalise_gain_db"] - -16) < 0.01, r
+    assert abs(r["output_lufs"] - -16) <= 0.1 and r["output_true_peak_dbtp"] <= -1.0, r
+PY
+    done
+    # A linear gain after the same processing: the normalised render is the plain one, scaled.
+    "$render" --quiet --program VocalLeveler tgt-quiet.wav -o tgt-plain.wav || fail "plain render of the quiet input"
+    python3 - <<'PY' || fail "the normalised render is not the plain render times one gain"
+import json, math, wavdata
+_, _, _, _, plain = wavdata.read("tgt-plain.wav")
+_, _, _, _, gained = wavdata.read("tgt-f32.wav/tgt-quiet.wav")
+pairs = [(g, p) for x, y in zip(gained, plain) for g, p in zip(x, y)]
+assert len(plain) == len(gained)
+gain = sum(g * p for g, p in pairs) / sum(p * p for _, p in pairs)
+assert max(abs(g - p * gain) for g, p in pairs) < 1e-6, "not one gain"
+reported = json.load(open("tgt-f32.wav.json"))[0]["normalise_gain_db"]
+assert abs(20 * math.log10(gain) - reported) < 0.001, (20 * math.log10(gain), reported)
+PY
+    # The ceiling holds a file back whose peaks stand far above its loudness: the largest gain under
+    # it, said in the summary and the report.
+    for ceiling in "" "-3"; do
+        summary=$("$render" tgt-mid.wav --set dbEnable=off --target-lufs -6 ${ceiling:+--max-true-peak $ceiling} \
+            -o "tgt-held$ceiling.wav" --report tgt-held.json) || fail "a file to -6 LUFS"
+        limit=${ceiling:--1}
+        grep -q "target not reached: true-peak ceiling: gain .* (target -6.0 LUFS, ceiling $limit.0 dBTP)" <<<"$summary" \
+            || fail "ceiling $limit: summary: $summary"
+        read -r lufs peak <<<"$(ff_read "tgt-held$ceiling.wav")"
+        awk -v p="$peak" -v c="$limit" -v l="$lufs" 'BEGIN { exit !(p <= c && p > c - 0.4 && l < -6.5) }' \
+            || fail "ceiling $limit: ffmpeg reads $lufs LUFS, true peak $peak dBTP"
+        python3 -c "import json; r = json.load(open('tgt-held.json'))[0]; assert r['target_reached'] is False and r['target_limited_by'] == 'true_peak_ceiling', r" \
+            || fail "ceiling $limit: report: $(cat tgt-held.json)"
+    done
+    # An album: one gain, the files' difference as rendered, the whole at the target.
+    summary=$("$render" --program VocalLeveler --target-lufs -16 --album tgt-quiet.wav tgt-mid.wav -o tgt-album/ --report tgt-album.json) \
+        || fail "--album"
+    "$render" --quiet --program VocalLeveler tgt-quiet.wav tgt-mid.wav -o tgt-album-plain/ || fail "the album's plain renders"
+    grep -q "album of 2 files: target -16.0 LUFS: gain" <<<"$summary" || fail "--album: summary: $summary"
+    read -r q_album _ <<<"$(ff_read tgt-album/tgt-quiet.wav)"
+    read -r m_album _ <<<"$(ff_read tgt-album/tgt-mid.wav)"
+    read -r q_plain _ <<<"$(ff_read tgt-album-plain/tgt-quiet.wav)"
+    read -r m_plain _ <<<"$(ff_read tgt-album-plain/tgt-mid.wav)"
+    read -r whole peak <<<"$(ff_read tgt-album/tgt-quiet.wav tgt-album/tgt-mid.wav)"
+    within "$(awk -v a="$q_album" -v b="$m_album" 'BEGIN { print a - b }')" "$(awk -v a="$q_plain" -v b="$m_plain" 'BEGIN { print a - b }')" 0.1 \
+        || fail "--album changed the files' difference: $q_album / $m_album, rendered $q_plain / $m_plain"
+    within "$whole" -16 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -1.0) }' || fail "--album: ffmpeg reads the album at $whole LUFS, $peak dBTP"
+    python3 - <<'PY' || fail "--album: report"
+import json
+rows = json.load(open("tgt-album.json"))
+assert len({r["normalise_gain_db"] for r in rows}) == 1, rows
+for r in rows:
+    assert r["album_files"] == 2 and abs(r["album_lufs"] - -16) < 0.01 and r["target_reached"] is True, r
+PY
+    # Silence, and a tone shorter than one gating block: unity gain, said, nothing made of nothing.
+    python3 -c "
+import wave
+w = wave.open('tgt-silence.wav', 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000); w.writeframes(bytes(4 * 48000 * 3))" \
+        && sox -n -r 48000 -c 2 -b 16 tgt-blip.wav synth 0.3 sine 1000 gain -30 || fail "making silence and a blip"
+    summary=$("$render" --target-lufs -16 tgt-silence.wav tgt-blip.wav -o tgt-undefined/ --report tgt-undefined.json) \
+        || fail "silence to a target"
+    [ "$(grep -c 'loudness undefined (silence, or shorter than one 0.4 s gating block); left at unity gain' <<<"$summary")" -eq 2 ] \
+        || fail "silence to a target: summary: $summary"
+    "$render" --quiet tgt-blip.wav -o tgt-blip-plain.wav || fail "plain render of the blip"
+    cmp -s tgt-blip-plain.wav tgt-undefined/tgt-blip.wav || fail "a file too short to measure was not left at unity gain"
+    python3 - <<'PY' || fail "silence to a target: output or report"
+import json, wavdata
+_, _, _, _, frames = wavdata.read("tgt-undefined/tgt-silence.wav")
+assert len(frames) == 3 * 48000 and all(a == 0.0 for x in frames for a in x), "silence did not stay silence"
+for r in json.load(open("tgt-undefined.json")):
+    assert r["normalise_gain_db"] == 0 and r["target_reached"] is False and r["target_limited_by"] == "loudness_undefined", r
+PY
+    # Asked for without a target, or out of range: usage errors before anything is written.
+    for args in "--album" "--max-true-peak -2" "--target-lufs 3" "--target-lufs -16 --max-true-peak 1"; do
+        # shellcheck disable=SC2086
+        "$render" --quiet tgt-quiet.wav -o tgt-refused.wav $args 2> /dev/null; code=$?
+        [ "$code" -eq 2 ] && [ ! -e tgt-refused.wav ] || fail "$args: exit $code"
+    done
+else
+    fail "ffmpeg is missing (Debian package ffmpeg)"
+fi
 
 # ---------------------------------------------------------------------------------------------
 # Opus and MP3 out: other programs read them back with the input's length; --quality sets the size.

@@ -84,13 +84,27 @@ bool type (Key key)
     KeySym symbol = XK_Tab;
     switch (key)
     {
-    case Key::tab: symbol = XK_Tab; break;
-    case Key::escape: symbol = XK_Escape; break;
-    case Key::space: symbol = XK_space; break;
-    case Key::home: symbol = XK_Home; break;
-    case Key::del: symbol = XK_Delete; break;
-    case Key::left: symbol = XK_Left; break;
-    case Key::up: symbol = XK_Up; break;
+    case Key::tab:
+        symbol = XK_Tab;
+        break;
+    case Key::escape:
+        symbol = XK_Escape;
+        break;
+    case Key::space:
+        symbol = XK_space;
+        break;
+    case Key::home:
+        symbol = XK_Home;
+        break;
+    case Key::del:
+        symbol = XK_Delete;
+        break;
+    case Key::left:
+        symbol = XK_Left;
+        break;
+    case Key::up:
+        symbol = XK_Up;
+        break;
     }
     auto* d = display.get();
     const auto code = XKeysymToKeycode (d, symbol);

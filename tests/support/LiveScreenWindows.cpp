@@ -76,13 +76,27 @@ bool type (Key key)
     WORD code = VK_TAB;
     switch (key)
     {
-    case Key::tab: code = VK_TAB; break;
-    case Key::escape: code = VK_ESCAPE; break;
-    case Key::space: code = VK_SPACE; break;
-    case Key::home: code = VK_HOME; break;
-    case Key::del: code = VK_DELETE; break;
-    case Key::left: code = VK_LEFT; break;
-    case Key::up: code = VK_UP; break;
+    case Key::tab:
+        code = VK_TAB;
+        break;
+    case Key::escape:
+        code = VK_ESCAPE;
+        break;
+    case Key::space:
+        code = VK_SPACE;
+        break;
+    case Key::home:
+        code = VK_HOME;
+        break;
+    case Key::del:
+        code = VK_DELETE;
+        break;
+    case Key::left:
+        code = VK_LEFT;
+        break;
+    case Key::up:
+        code = VK_UP;
+        break;
     }
     // The navigation keys sit in the keyboard's extended block, apart from the keypad's.
     const bool extended = key == Key::home || key == Key::del || key == Key::left || key == Key::up;

@@ -55,24 +55,23 @@ for input in in.wav in.flac; do
     compare "linux-${input%.*}.wav" "windows-${input%.*}.wav" "$input to 32-bit float WAV" || fail "$input: renders differ"
 done
 
-# Integer outputs are dithered from the output's name on both platforms: the same name in two
-# folders gives the same bytes of audio.
-mkdir -p linux windows
+# Integer outputs are dithered from the output's path from the working folder on both platforms:
+# the same relative path, rendered from two folders, gives the same bytes of audio.
+mkdir -p linux/out windows/out
 for out in out24.wav out.flac out.aiff; do
-    "$linux" --quiet in.wav -o "linux/$out" --bit-depth 24 "${settings[@]}" || fail "Linux render to $out"
-    win --quiet "$(z in.wav)" -o "$(z "windows/$out")" --bit-depth 24 "${settings[@]}" || fail "Windows render to $out"
+    (cd linux && "$linux" --quiet ../in.wav -o "out/$out" --bit-depth 24 "${settings[@]}") || fail "Linux render to $out"
+    (cd windows && win --quiet "$(z in.wav)" -o "out/$out" --bit-depth 24 "${settings[@]}") || fail "Windows render to $out"
 done
-cmp -s linux/out24.wav windows/out24.wav || fail "24-bit WAV outputs differ"
-flac -s -d -f -o linux/out.flac.wav linux/out.flac && flac -s -d -f -o windows/out.flac.wav windows/out.flac \
+cmp -s linux/out/out24.wav windows/out/out24.wav || fail "24-bit WAV outputs differ"
+flac -s -d -f -o linux/out.flac.wav linux/out/out.flac && flac -s -d -f -o windows/out.flac.wav windows/out/out.flac \
     || fail "decoding the FLAC outputs"
 cmp -s linux/out.flac.wav windows/out.flac.wav || fail "FLAC outputs decode to different audio"
-[ "$(head -c 4 windows/out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
-cmp -s linux/out.aiff windows/out.aiff || fail "AIFF outputs differ"
+[ "$(head -c 4 windows/out/out.aiff)" = "FORM" ] || fail "the Windows AIFF output is not an AIFF file"
+cmp -s linux/out/out.aiff windows/out/out.aiff || fail "AIFF outputs differ"
 
 # The meters read alike on both platforms: loudness, range, true and sample peaks, clipping.
-"$linux" --quiet in.wav -o linux/metered.wav --bit-depth 16 "${settings[@]}" --report linux/report.json || fail "Linux report"
-win --quiet "$(z in.wav)" -o "$(z windows/metered.wav)" --bit-depth 16 "${settings[@]}" --report "$(z windows/report.json)" \
-    || fail "Windows report"
+(cd linux && "$linux" --quiet ../in.wav -o metered.wav --bit-depth 16 "${settings[@]}" --report report.json) || fail "Linux report"
+(cd windows && win --quiet "$(z in.wav)" -o metered.wav --bit-depth 16 "${settings[@]}" --report report.json) || fail "Windows report"
 python3 - <<'PY' || fail "the platforms' reports differ"
 import json
 (a,), (b,) = json.load(open("linux/report.json")), json.load(open("windows/report.json"))
@@ -81,6 +80,18 @@ assert len(keys) >= 10, keys
 differ = {k: (a[k], b[k]) for k in keys if a[k] is None or b[k] is None or abs(a[k] - b[k]) > 1e-6}
 assert not differ, differ
 print("reports: " + ", ".join(f"{k} {a[k]}" for k in keys))
+PY
+
+# A loudness target gives the same gain and the same audio on both platforms.
+"$linux" --quiet in.wav -o linux/target.wav "${settings[@]}" --target-lufs -16 --report linux/target.json || fail "Linux target render"
+win --quiet "$(z in.wav)" -o "$(z windows/target.wav)" "${settings[@]}" --target-lufs -16 --report "$(z windows/target.json)" \
+    || fail "Windows target render"
+compare linux/target.wav windows/target.wav "a render to -16 LUFS" || fail "a render to a loudness target differs"
+python3 - <<'PY' || fail "the platforms' gains to a loudness target differ"
+import json
+a, b = (json.load(open(f))[0] for f in ("linux/target.json", "windows/target.json"))
+assert abs(a["normalise_gain_db"] - b["normalise_gain_db"]) < 0.001 and a["target_reached"] == b["target_reached"], (a, b)
+print(f"target: gain {a['normalise_gain_db']:.3f} dB, reached {a['target_reached']}")
 PY
 
 # MP3 both ways: the Windows renderer writes what Linux's own decoder reads, and reads what the

@@ -153,9 +153,14 @@ private:
 
 std::uint64_t ditherSeedFor (const juce::File& output)
 {
-    // FNV-1a of the name's UTF-8 bytes: the same on every platform and in every folder.
+    // FNV-1a of the whole path: take.wav in two folders of one batch gets two independent dithers
+    // (their sum would otherwise carry the same noise twice). Below the working folder the path
+    // is taken from there with '/' between its parts, so one command gives the same bytes on
+    // every platform and in every checkout.
     std::uint64_t hash = 0xcbf29ce484222325ULL;
-    const auto name = output.getFileName(); // held: the bytes live only as long as their string
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    const auto name = // held: the bytes live only as long as their string
+        (output.isAChildOf (here) ? output.getRelativePathFrom (here) : output.getFullPathName()).replaceCharacter ('\\', '/');
     for (const char* c = name.toRawUTF8(); *c != 0; ++c)
         hash = (hash ^ (std::uint8_t) *c) * 0x100000001b3ULL;
     return hash;

@@ -86,8 +86,9 @@ private:
     std::vector<float> interleaved;
 };
 
-/** The dither seed of an output: from its name, so that the files of one batch get independent
-    dither (stems summed later add no correlated noise) and a rerun writes the same bytes. */
+/** The dither seed of an output: from its whole path (from the working folder when below it), so
+    that the files of one batch get independent dither (stems summed later add no correlated
+    noise) and a rerun writes the same bytes. */
 std::uint64_t ditherSeedFor (const juce::File& output);
 
 /** Writes a file a block at a time into a temporary sibling that finish() moves over `target`;

@@ -14,8 +14,8 @@ struct LoudnessMeter::State
     std::unique_ptr<ebur128_state, Closer> meter;
 };
 
-LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate)
-    : state (std::make_unique<State>()), peaks (numChannels, sampleRate), channels (numChannels)
+LoudnessMeter::LoudnessMeter (int numChannels, double sampleRate, Reads readsToUse)
+    : state (std::make_unique<State>()), peaks (numChannels, sampleRate), channels (numChannels), reads (readsToUse)
 {
     state->meter.reset (ebur128_init ((unsigned) numChannels, (unsigned long) std::lround (sampleRate),
                                       EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_HISTOGRAM));
@@ -29,6 +29,10 @@ LoudnessMeter::~LoudnessMeter() = default;
 
 void LoudnessMeter::add (const juce::AudioBuffer<float>& audio, int numFrames)
 {
+    if (reads != Reads::loudness)
+        peaks.add (audio, numFrames);
+    if (reads == Reads::peaks)
+        return;
     interleaved.resize ((size_t) numFrames * (size_t) channels);
     for (int ch = 0; ch < channels; ++ch)
     {
@@ -37,7 +41,6 @@ void LoudnessMeter::add (const juce::AudioBuffer<float>& audio, int numFrames)
             interleaved[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
     }
     ebur128_add_frames_float (state->meter.get(), interleaved.data(), (size_t) numFrames);
-    peaks.add (audio, numFrames);
 }
 
 LoudnessFigures LoudnessMeter::figures() const
@@ -52,4 +55,16 @@ LoudnessFigures LoudnessMeter::figures() const
     result.truePeakDbtp = 20.0 * std::log10 ((double) peaks.truePeak());
     result.samplePeakDbfs = 20.0 * std::log10 ((double) peaks.samplePeak());
     return result;
+}
+
+double LoudnessMeter::programmeLufs (const std::vector<const LoudnessMeter*>& meters)
+{
+    std::vector<ebur128_state*> states;
+    for (const auto* meter : meters)
+        states.push_back (meter->state->meter.get());
+    double value = -INFINITY;
+    if (states.empty() || ebur128_loudness_global_multiple (states.data(), states.size(), &value) != EBUR128_SUCCESS ||
+        !std::isfinite (value))
+        return -INFINITY;
+    return value;
 }

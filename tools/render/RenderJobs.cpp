@@ -44,6 +44,17 @@ std::string summary (const RenderResult& r)
                 lu (r.before.rangeLu) + " -> " + lu (r.after.rangeLu) + " LU, true peak " + db (r.before.truePeakDbtp) + " -> " +
                 db (r.after.truePeakDbtp) + " dBTP, peak " + db (r.before.samplePeakDbfs) + " -> " + db (r.after.samplePeakDbfs) +
                 " dBFS; ";
+    if (r.normalisation.has_value())
+    {
+        const auto& n = *r.normalisation;
+        // Read from the file as written when the meters ran; otherwise the first pass moved by the gain, which is exact for a linear gain.
+        line += describeNormalisation (n,
+                                       r.measured ? r.after.integratedLufs
+                                       : n.album  ? r.firstPassLufs + n.gainDb
+                                                  : n.expectedLufs(),
+                                       r.measured ? r.after.truePeakDbtp : r.firstPassTruePeak + n.gainDb, r.measured) +
+                "; ";
+    }
     if (r.clippedSamples > 0)
         line += std::to_string (r.clippedSamples) + " samples clipped at full scale; ";
     return line + formatFixed (r.wallSeconds, 2) + " s, " + speed (r.wallSeconds) + "x real time (processor alone " +
@@ -175,12 +186,13 @@ private:
     bool joined = false;
 };
 
-/** A loudness meter on a thread of its own, fed copies of the stream's blocks through a bounded
-    queue: its cost, several times the rest of a render, runs beside the pipeline instead of on
-    it, and the two meters and the pipeline share the cores. */
+/** Half a loudness meter on a thread of its own, fed copies of the stream's blocks through a
+    bounded queue: its cost, several times the rest of a render, runs beside the pipeline instead
+    of on it, and the meters and the pipeline share the cores. */
 struct MeterFeed
 {
-    MeterFeed (int channels, double rate, int frames) : meter (channels, rate), spare (meterBlocks), queue (meterBlocks)
+    MeterFeed (int channels, double rate, int frames, LoudnessMeter::Reads reads)
+        : meter (std::make_shared<LoudnessMeter> (channels, rate, reads)), spare (meterBlocks), queue (meterBlocks)
     {
         for (size_t i = 0; i < meterBlocks; ++i)
         {
@@ -194,16 +206,70 @@ struct MeterFeed
     {
         while (auto block = queue.pop())
         {
-            meter.add ((*block)->audio, (*block)->frames);
+            meter->add ((*block)->audio, (*block)->frames);
             spare.push (std::move (*block));
         }
     }
 
-    LoudnessMeter meter;
+    std::shared_ptr<LoudnessMeter> meter;
     BlockQueue<BlockPtr> spare, queue;
 };
 
-RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress)
+/** One side's meter as two halves on two threads, loudness and peaks: together they took longer
+    than the rest of a render, and on their own threads they keep pace with it. */
+struct SplitMeter
+{
+    SplitMeter (int channels, double rate, int frames)
+        : loudness (channels, rate, frames, LoudnessMeter::Reads::loudness), peaks (channels, rate, frames, LoudnessMeter::Reads::peaks)
+    {
+    }
+
+    std::vector<BlockQueue<BlockPtr>*> queues() { return {&loudness.spare, &loudness.queue, &peaks.spare, &peaks.queue}; }
+
+    /** A block to fill with what the meters are to read; none once the run is cancelled. */
+    std::optional<BlockPtr> take() { return loudness.spare.pop(); }
+
+    /** Hands a filled block to both halves; false once the run is cancelled. */
+    bool give (BlockPtr block, int channels)
+    {
+        auto copy = peaks.spare.pop();
+        if (!copy)
+            return false;
+        for (int ch = 0; ch < channels; ++ch)
+            (*copy)->audio.copyFrom (ch, 0, block->audio, ch, 0, block->frames);
+        (*copy)->frames = block->frames;
+        return peaks.queue.push (std::move (*copy)) && loudness.queue.push (std::move (block));
+    }
+
+    void close()
+    {
+        loudness.queue.close();
+        peaks.queue.close();
+    }
+
+    LoudnessFigures figures() const
+    {
+        auto result = loudness.meter->figures();
+        const auto peakFigures = peaks.meter->figures();
+        result.truePeakDbtp = peakFigures.truePeakDbtp;
+        result.samplePeakDbfs = peakFigures.samplePeakDbfs;
+        return result;
+    }
+
+    MeterFeed loudness, peaks;
+};
+
+/** One pass over a job: a first pass of a loudness target only measures the processor's output;
+    a writing pass applies `gain` after the processor and writes the file. */
+struct Pass
+{
+    bool writes = true;
+    double gain = 1.0;
+    double progressFrom = 0.0, progressSpan = 1.0; ///< the share of the job's progress bar this pass fills
+};
+
+RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress,
+                     const Pass& pass = {}, std::shared_ptr<LoudnessMeter>* firstPassMeter = nullptr)
 {
     const auto started = Clock::now();
     Source source (job, options.demoRate);
@@ -216,9 +282,13 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     if (!processor.setBusesLayout (layout))
         throw UsageError ("the processor refused the channel layout");
 
-    AudioWriter writer (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
+    std::optional<AudioWriter> writer;
+    if (pass.writes)
+        writer.emplace (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
                         options.quality.value_or (defaultQuality));
-    const bool measured = measuresLoudness (options);
+    // A first pass meters the output only; a writing pass both sides, when figures are wanted.
+    const bool measured = !pass.writes || measuresLoudness (options);
+    const float gain = (float) pass.gain;
 
     // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
     const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
@@ -230,13 +300,19 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         spare.push (std::move (block));
     }
     // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
-    std::optional<MeterFeed> inputMeter, outputMeter;
+    std::optional<SplitMeter> inputMeter, outputMeter;
     std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
     if (measured)
     {
-        inputMeter.emplace (channels, source.rate, streamFrames);
         outputMeter.emplace (channels, source.rate, streamFrames);
-        queues.insert (queues.end(), {&inputMeter->spare, &inputMeter->queue, &outputMeter->spare, &outputMeter->queue});
+        for (auto* queue : outputMeter->queues())
+            queues.push_back (queue);
+    }
+    if (measured && pass.writes)
+    {
+        inputMeter.emplace (channels, source.rate, streamFrames);
+        for (auto* queue : inputMeter->queues())
+            queues.push_back (queue);
     }
 
     double processorSeconds = 0.0;
@@ -245,11 +321,12 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         Stages stages (queues);
         try
         {
-            if (measured)
-            {
-                stages.start ([&] { inputMeter->run(); });
-                stages.start ([&] { outputMeter->run(); });
-            }
+            for (auto* meter : {&inputMeter, &outputMeter})
+                if (meter->has_value())
+                {
+                    stages.start ([&feed = (*meter)->loudness] { feed.run(); });
+                    stages.start ([&feed = (*meter)->peaks] { feed.run(); });
+                }
             stages.start (
                 [&]
                 {
@@ -261,13 +338,13 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                             break;
                         if (inputMeter)
                         {
-                            auto copy = inputMeter->spare.pop();
+                            auto copy = inputMeter->take();
                             if (!copy)
                                 return;
                             for (int ch = 0; ch < channels; ++ch)
                                 (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
                             (*copy)->frames = frames;
-                            if (!inputMeter->queue.push (std::move (*copy)))
+                            if (!inputMeter->give (std::move (*copy), channels))
                                 return;
                         }
                         if (!toProcess.push (std::move (*block)))
@@ -275,7 +352,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                     }
                     toProcess.close();
                     if (inputMeter)
-                        inputMeter->queue.close();
+                        inputMeter->close();
                 });
             stages.start (
                 [&]
@@ -285,20 +362,24 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                         stopIfInterrupted();
                         if (outputMeter)
                         {
-                            auto asWritten = outputMeter->spare.pop();
+                            auto asWritten = outputMeter->take();
                             if (!asWritten)
                                 return;
-                            writer.write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            if (writer)
+                                writer->write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            else
+                                for (int ch = 0; ch < channels; ++ch)
+                                    (*asWritten)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, (*block)->frames);
                             (*asWritten)->frames = (*block)->frames;
-                            if (!outputMeter->queue.push (std::move (*asWritten)))
+                            if (!outputMeter->give (std::move (*asWritten), channels))
                                 return;
                         }
                         else
-                            writer.write ((*block)->audio, (*block)->frames);
+                            writer->write ((*block)->audio, (*block)->frames);
                         spare.push (std::move (*block));
                     }
                     if (outputMeter)
-                        outputMeter->queue.close();
+                        outputMeter->close();
                 });
         }
         catch (const std::system_error& e)
@@ -325,9 +406,13 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                     processor.processBlock (view, midi);
                 }
                 processorSeconds += secondsSince (blockStarted);
+                // The normalising gain: one exact factor after the processor, before dither and encoding.
+                if (gain != 1.0f)
+                    audio.applyGain (0, frames, gain);
                 framesDone += frames;
                 if (source.length > 0)
-                    progress.update (index, std::min (0.99, (double) framesDone / (double) source.length));
+                    progress.update (index,
+                                     pass.progressFrom + pass.progressSpan * std::min (0.99, (double) framesDone / (double) source.length));
                 if (!toWrite.push (std::move (*block)))
                     break;
             }
@@ -340,7 +425,22 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         }
         stages.finish();
     }
-    writer.finish();
+    if (writer && framesDone == 0)
+    {
+        // Some types cannot be written empty; the input is what lacks, not the disk.
+        try
+        {
+            writer->finish();
+        }
+        catch (const AudioFileError&)
+        {
+            throw InputFileError (("'" + job.input.getFullPathName() + "' has no audio frames; " + describeOutput (job.type, job.depth) +
+                                   " cannot be written empty")
+                                      .toStdString());
+        }
+    }
+    else if (writer)
+        writer->finish();
 
     RenderResult result;
     result.input = job.input == juce::File() ? juce::String ("built-in demo") : shown (job.input);
@@ -352,14 +452,15 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
     result.quantised = job.depth != BitDepth::float32 && !isLossy (job.type);
-    result.clippedSamples = writer.getClippedSamples();
-    result.floatPeakDbfs = 20.0 * std::log10 ((double) writer.getFloatPeak());
-    result.measured = measured;
-    if (measured)
-    {
-        result.before = inputMeter->meter.figures();
-        result.after = outputMeter->meter.figures();
-    }
+    result.clippedSamples = writer ? writer->getClippedSamples() : 0;
+    result.floatPeakDbfs = writer ? 20.0 * std::log10 ((double) writer->getFloatPeak()) : -INFINITY;
+    result.measured = measured && pass.writes;
+    if (outputMeter)
+        result.after = outputMeter->figures();
+    if (inputMeter)
+        result.before = inputMeter->figures();
+    if (firstPassMeter != nullptr && outputMeter)
+        *firstPassMeter = outputMeter->loudness.meter;
     result.wallSeconds = secondsSince (started);
     return result;
 }
@@ -396,15 +497,69 @@ std::string jsonString (const juce::String& text)
 std::string jsonNumber (double value, int decimals) { return std::isfinite (value) ? formatFixed (value, decimals) : "null"; }
 
 std::string jsonLevel (const RenderResult& r, double value) { return r.measured ? jsonNumber (value, 2) : "null"; }
+
+/** The loudness target's figures: null without one; the album's beside the file's under --album. */
+std::string jsonTarget (const RenderResult& r)
+{
+    if (!r.normalisation.has_value())
+        return ", \"target_lufs\": null, \"normalise_gain_db\": null, \"target_reached\": null";
+    const auto& n = *r.normalisation;
+    const char* limit = n.outcome == NormaliseOutcome::reached           ? "null"
+                        : n.outcome == NormaliseOutcome::truePeakCeiling ? "\"true_peak_ceiling\""
+                                                                         : "\"loudness_undefined\"";
+    std::string out = ", \"target_lufs\": " + jsonNumber (n.targetLufs, 2) + ", \"normalise_gain_db\": " + jsonNumber (n.gainDb, 3) +
+                      ", \"target_reached\": " + (n.reached() ? "true" : "false") + ", \"target_limited_by\": " + limit +
+                      ", \"max_true_peak_dbtp\": " + jsonNumber (n.ceilingDbtp, 2) +
+                      ", \"first_pass_lufs\": " + jsonNumber (r.firstPassLufs, 2) +
+                      ", \"first_pass_true_peak_dbtp\": " + jsonNumber (r.firstPassTruePeak, 2);
+    if (n.album)
+        out += ", \"album_files\": " + std::to_string (n.albumFiles) + ", \"album_first_pass_lufs\": " + jsonNumber (n.measuredLufs, 2) +
+               ", \"album_lufs\": " +
+               jsonNumber (n.reached() || n.outcome == NormaliseOutcome::truePeakCeiling ? n.expectedLufs() : -INFINITY, 2) +
+               ", \"album_true_peak_dbtp\": " + jsonNumber (n.expectedTruePeak(), 2);
+    return out;
+}
 } // namespace
 
+FirstPass measureJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
+                      const RenderOptions& options, Progress& progress)
+{
+    processor.setStateInformation (settings.getData(), (int) settings.getSize());
+    Pass pass;
+    pass.writes = false;
+    pass.progressSpan = 0.5;
+    std::shared_ptr<LoudnessMeter> meter;
+    const auto measured = render (job, index, processor, options, progress, pass, &meter);
+    return {measured.after, meter, measured.wallSeconds};
+}
+
 int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
-            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result)
+            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result,
+            const std::optional<Normalisation>& given, const FirstPass* measured)
 {
     try
     {
+        auto normalisation = given;
+        FirstPass first = measured != nullptr ? *measured : FirstPass{};
+        if (options.targetLufs.has_value() && !normalisation.has_value())
+        {
+            // A processor of its own, so that the one given renders the written pass from fresh.
+            first = measureJob (job, index, *makeProcessor(), settings, options, progress);
+            normalisation =
+                normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp, *options.targetLufs, truePeakCeiling (options));
+        }
+        Pass pass;
+        if (normalisation.has_value())
+        {
+            pass.gain = normalisation->gain();
+            pass.progressFrom = pass.progressSpan = 0.5;
+        }
         processor.setStateInformation (settings.getData(), (int) settings.getSize());
-        result = render (job, index, processor, options, progress);
+        result = render (job, index, processor, options, progress, pass);
+        result->normalisation = normalisation;
+        result->firstPassLufs = first.figures.integratedLufs;
+        result->firstPassTruePeak = first.figures.truePeakDbtp;
+        result->wallSeconds += first.wallSeconds; // the summary's speed is that of both passes
         progress.update (index, 1.0);
         if (!options.quiet)
             progress.print (stdout, summary (*result));
@@ -424,16 +579,35 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
 
 std::unique_ptr<VantorelAudioProcessor> makeProcessor() { return std::make_unique<VantorelAudioProcessor>(); }
 
-int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
-             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make, std::vector<int>* codes)
+Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const RenderOptions& options)
 {
-    results.assign (jobs.size(), std::nullopt);
-    std::vector<int> jobCodes (jobs.size(), exitDone);
+    std::vector<const LoudnessMeter*> meters;
+    double loudestPeak = -INFINITY;
+    for (const auto& pass : passes)
+    {
+        meters.push_back (pass.meter.get());
+        loudestPeak = std::max (loudestPeak, pass.figures.truePeakDbtp);
+    }
+    auto n =
+        normalisationFor (LoudnessMeter::programmeLufs (meters), loudestPeak, options.targetLufs.value_or (0.0), truePeakCeiling (options));
+    n.album = true;
+    n.albumFiles = (int) passes.size();
+    return n;
+}
+
+namespace
+{
+/** Runs `body (i, processor)` for every job, up to `threads` at once, each with its own fresh
+    processor from `make`, and records each job's exit code in `codes`; returns the worst. */
+template <typename Body>
+int forEachJob (const std::vector<RenderJob>& jobs, int threads, Progress& progress, const ProcessorFactory& make, std::vector<int>& codes,
+                Body&& body)
+{
     std::atomic<size_t> next{0};
     std::atomic<int> worst{exitDone};
     const auto record = [&] (size_t job, int code)
     {
-        jobCodes[job] = code;
+        codes[job] = code;
         for (int seen = worst.load(); code > seen && !worst.compare_exchange_weak (seen, code);)
             ;
     };
@@ -441,6 +615,8 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     {
         for (auto i = next++; i < jobs.size(); i = next++)
         {
+            if (codes[i] != exitDone)
+                continue; // failed in an earlier pass, already reported
             if (interruptingSignal() != 0)
             {
                 record (i, exitInterrupted);
@@ -467,7 +643,7 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
                                    (int) i, progress));
                 continue;
             }
-            record (i, runJob (jobs[i], (int) i, *processor, settings, options, progress, results[i]));
+            record (i, body (i, *processor));
         }
     };
 
@@ -489,9 +665,70 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
     work();
     for (auto& worker : workers)
         worker.join();
+    return worst.load();
+}
+} // namespace
+
+int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
+             Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make, std::vector<int>* codes)
+{
+    results.assign (jobs.size(), std::nullopt);
+    std::vector<int> jobCodes (jobs.size(), exitDone);
+    int worst = exitDone;
+    if (options.targetLufs.has_value() && options.album)
+    {
+        // Every file's first pass before any is written: the album's one gain needs them all.
+        std::vector<std::optional<FirstPass>> passes (jobs.size());
+        worst = forEachJob (jobs, threads, progress, make, jobCodes,
+                            [&] (size_t i, VantorelAudioProcessor& processor)
+                            {
+                                try
+                                {
+                                    passes[i] = measureJob (jobs[i], (int) i, processor, settings, options, progress);
+                                    return (int) exitDone;
+                                }
+                                catch (const RenderInterrupted&)
+                                {
+                                    progress.update ((int) i, 1.0);
+                                    return (int) exitInterrupted;
+                                }
+                                catch (const std::exception& e)
+                                {
+                                    return failed (e, (int) i, progress);
+                                }
+                            });
+        std::vector<FirstPass> measured;
+        for (const auto& pass : passes)
+            if (pass.has_value())
+                measured.push_back (*pass);
+        if (interruptingSignal() != 0)
+        {
+            // Measured but not written: as unfinished as a job never started.
+            for (auto& code : jobCodes)
+                code = code == exitDone ? (int) exitInterrupted : code;
+            worst = std::max (worst, (int) exitInterrupted);
+        }
+        else if (!measured.empty())
+        {
+            const auto album = albumNormalisation (measured, options);
+            worst = std::max (worst, forEachJob (jobs, threads, progress, make, jobCodes,
+                                                 [&] (size_t i, VantorelAudioProcessor& processor) {
+                                                     return runJob (jobs[i], (int) i, processor, settings, options, progress, results[i],
+                                                                    album, &*passes[i]);
+                                                 }));
+            if (!options.quiet)
+                progress.print (stdout, describeAlbum (album));
+        }
+    }
+    else
+    {
+        worst = forEachJob (jobs, threads, progress, make, jobCodes,
+                            [&] (size_t i, VantorelAudioProcessor& processor)
+                            { return runJob (jobs[i], (int) i, processor, settings, options, progress, results[i]); });
+    }
     if (codes != nullptr)
         *codes = jobCodes;
-    return worst.load();
+    return worst;
 }
 
 std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
@@ -516,7 +753,7 @@ std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
                ", \"output_clipped_samples\": " + std::to_string (r->clippedSamples) + ", \"channels\": " + std::to_string (r->channels) +
                ", \"sample_rate\": " + formatFixed (r->sampleRate, 0) + ", \"seconds\": " + formatFixed (r->seconds, 3) +
                ", \"wall_seconds\": " + formatFixed (r->wallSeconds, 3) +
-               ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + "}";
+               ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + jsonTarget (*r) + "}";
     }
     return out + (first ? "]\n" : "\n]\n");
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Loudness.h"
+#include "Normalise.h"
 #include "Progress.h"
 #include "RenderPlan.h"
 #include "plugin/PluginProcessor.h"
@@ -28,21 +29,41 @@ struct RenderResult
     juce::String outputDescription;
     int channels = 0;
     double sampleRate = 0.0;
-    double seconds = 0.0;             ///< length of the audio
-    double wallSeconds = 0.0;         ///< the whole job: open, read, process, write, move into place
-    double processorSeconds = 0.0;    ///< inside processBlock alone
-    bool measured = false;            ///< loudness measured (see measuresLoudness)
-    LoudnessFigures before, after;    ///< `after` as the file holds it: after dither and clipping
-    bool quantised = false;           ///< a 16- or 24-bit output
-    juce::int64 clippedSamples = 0;   ///< samples clipped at full scale (quantised outputs only)
-    double floatPeakDbfs = -INFINITY; ///< the output's peak before dither and clipping
+    double seconds = 0.0;                       ///< length of the audio
+    double wallSeconds = 0.0;                   ///< the whole job: open, read, process, write, move into place
+    double processorSeconds = 0.0;              ///< inside processBlock alone
+    bool measured = false;                      ///< loudness measured (see measuresLoudness)
+    LoudnessFigures before, after;              ///< `after` as the file holds it: after dither and clipping
+    bool quantised = false;                     ///< a 16- or 24-bit output
+    juce::int64 clippedSamples = 0;             ///< samples clipped at full scale (quantised outputs only)
+    double floatPeakDbfs = -INFINITY;           ///< the output's peak before dither and clipping
+    std::optional<Normalisation> normalisation; ///< with --target-lufs: the gain applied and why
+    double firstPassLufs = -INFINITY;           ///< with --target-lufs: this file's output before the gain
+    double firstPassTruePeak = -INFINITY;
 };
+
+/** What the first pass of a loudness target measured of the processor's output, before any gain;
+    the meter is kept for an album's loudness, which pools every file's gating blocks. */
+struct FirstPass
+{
+    LoudnessFigures figures;
+    std::shared_ptr<const LoudnessMeter> meter;
+    double wallSeconds = 0.0;
+};
+
+/** Renders job `index` through `processor` without writing anything and measures the output's
+    loudness and true peak: the first pass of a loudness target. Throws as a render does. */
+FirstPass measureJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
+                      const RenderOptions& options, Progress& progress);
 
 /** Renders job `index` through `processor` (fresh, given `settings`: the state blob of the checked
     options), streaming it a block at a time through a reader, this thread and a writer, and prints
-    its summary line, or its error, through `progress`. Never throws. */
+    its summary line, or its error, through `progress`. With --target-lufs it applies `normalisation`
+    after the processor (`measured` holds the job's first pass), or, given none, first measures the
+    job itself (through a processor of its own) for a gain of the file's own. Never throws. */
 int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
-            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result);
+            const RenderOptions& options, Progress& progress, std::optional<RenderResult>& result,
+            const std::optional<Normalisation>& normalisation = std::nullopt, const FirstPass* measured = nullptr);
 
 /** Makes the fresh processor for one job; may throw when it cannot. */
 using ProcessorFactory = std::function<std::unique_ptr<VantorelAudioProcessor>()>;
@@ -56,6 +77,10 @@ std::unique_ptr<VantorelAudioProcessor> makeProcessor();
 int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settings, const RenderOptions& options, int threads,
              Progress& progress, std::vector<std::optional<RenderResult>>& results, const ProcessorFactory& make = makeProcessor,
              std::vector<int>* codes = nullptr);
+
+/** The one gain of an album: the files' first passes pooled into one programme loudness, under the
+    ceiling of their loudest true peak. */
+Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const RenderOptions& options);
 
 /** The results as a JSON array, one object per job that finished. */
 std::string reportJson (const std::vector<std::optional<RenderResult>>& results);

@@ -101,6 +101,15 @@ juce::String renderUsage()
            "  --loudness          measure input and output loudness (on with --report and for the demo);\n"
            "                      the meters take several times as long as the rest of a render\n"
            "  --no-loudness       do not measure, not even for --report (its levels are then null)\n"
+           "  --target-lufs L     bring each output to an integrated loudness of L LUFS (EBU R 128), -60..0:\n"
+           "                      a first pass measures the processor's output, the second applies one\n"
+           "                      exact linear gain after the processor (before dither and encoding)\n"
+           "  --max-true-peak DB  with --target-lufs: the gain never puts the true peak above DB dBTP,\n"
+           "                      -30..0 (default -1); when it would, the gain is the largest that keeps\n"
+           "                      the true peak under it and the summary says the target was not reached.\n"
+           "                      No limiter is added: the sound is only made louder or softer\n"
+           "  --album             with --target-lufs: one gain for every file, so their relative levels\n"
+           "                      stay as rendered and the album as a whole reaches the target\n"
            "  --block FRAMES      host block size, 1..65536 (default 512)\n"
            "  --rate HZ           sample rate of the demo signal, 8000..768000 (default 48000)\n"
            "  --curve FILE.png    draw the static transfer curve, measured by running the processor\n"
@@ -120,7 +129,9 @@ juce::String renderUsage()
            "Examples:\n"
            "  vantorel-render song.flac -o song-levelled.flac --program VocalLeveler\n"
            "  vantorel-render take*.wav -o levelled/ --type flac --bit-depth 16 -j 2 --set dbOutput=0.5\n"
-           "  vantorel-render episode*.wav -o podcast/ --type mp3 --set dbInput=+3dB --report levels.json\n";
+           "  vantorel-render episode*.wav -o podcast/ --type mp3 --set dbInput=+3dB --report levels.json\n"
+           "  vantorel-render --program VocalLeveler --target-lufs -16 *.wav -o out/\n"
+           "  vantorel-render track*.flac -o master/ --target-lufs -14 --max-true-peak -1 --album\n";
 }
 
 RenderOptions parseRenderOptions (const juce::StringArray& args)
@@ -174,6 +185,22 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
         }
         else if (arg == "--report")
             options.report = fileArgument (value());
+        else if (arg == "--target-lufs")
+        {
+            const auto text = value();
+            options.targetLufs = number (text, "--target-lufs");
+            if (*options.targetLufs < -60.0 || *options.targetLufs > 0.0)
+                throw UsageError (("--target-lufs must be within -60 to 0 LUFS, e.g. -16: '" + text + "'").toStdString());
+        }
+        else if (arg == "--max-true-peak")
+        {
+            const auto text = value();
+            options.maxTruePeak = number (text, "--max-true-peak");
+            if (*options.maxTruePeak < -30.0 || *options.maxTruePeak > 0.0)
+                throw UsageError (("--max-true-peak must be within -30 to 0 dBTP, e.g. -1: '" + text + "'").toStdString());
+        }
+        else if (arg == "--album")
+            options.album = true;
         else if (arg == "--loudness")
             options.loudness = true;
         else if (arg == "--no-loudness")
@@ -204,10 +231,14 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
     if (options.inputs.size() > 1 && options.editorPng != juce::File())
         throw UsageError ("--editor-png draws the window after one render; give one input");
+    if (!options.targetLufs.has_value() && (options.maxTruePeak.has_value() || options.album))
+        throw UsageError (options.album ? "--album goes with --target-lufs" : "--max-true-peak goes with --target-lufs");
     if (options.editorScale != 1.0 && options.editorPng == juce::File())
         throw UsageError ("--editor-scale goes with --editor-png");
     return options;
 }
+
+double truePeakCeiling (const RenderOptions& options) { return options.maxTruePeak.value_or (-1.0); }
 
 bool measuresLoudness (const RenderOptions& options)
 {

@@ -32,6 +32,9 @@ struct RenderOptions
     juce::File report;                                     ///< --report: JSON figures of every file
     bool showSettings = false;                             ///< print the settings used and exit
     std::optional<bool> loudness;                          ///< --loudness / --no-loudness; unset: see measuresLoudness
+    std::optional<double> targetLufs;                      ///< --target-lufs: integrated loudness each output (or the album) is brought to
+    std::optional<double> maxTruePeak;                     ///< --max-true-peak: ceiling in dBTP for the normalising gain
+    bool album = false;                                    ///< --album: one gain for every file of the run
     int blockSize = 512;
     double demoRate = 48000.0;
     juce::File curvePng;
@@ -45,6 +48,9 @@ struct RenderOptions
 RenderOptions parseRenderOptions (const juce::StringArray& args);
 
 juce::String renderUsage();
+
+/** The true-peak ceiling of a normalising gain: as asked, else -1 dBTP. */
+double truePeakCeiling (const RenderOptions& options);
 
 /** Whether the meters run: as asked, else for a report or the demo. They cost several times the
     rest of a long render, so a plain render of files does not pay for figures nobody asked for. */

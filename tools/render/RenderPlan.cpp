@@ -149,8 +149,17 @@ std::vector<RenderJob> planRenders (const RenderOptions& options, const std::fun
 {
     const bool intoFolder =
         options.output != juce::File() && (options.inputs.size() > 1 || options.outputNamesFolder || options.output.isDirectory());
+    // A folder is what several inputs go into; a file name there would become a folder of that name.
+    if (options.inputs.size() > 1 && !options.outputNamesFolder && !options.output.isDirectory() && hasAudioExtension (options.output))
+        throw UsageError (("several inputs go into a folder, and '" + options.output.getFileName() +
+                           "' names an audio file; give a folder, e.g. -o " + options.output.getFileNameWithoutExtension() + "/")
+                              .toStdString());
     std::vector<RenderJob> jobs;
-    if (options.inputs.empty())
+    // Asked only for a side file (the curve, the settings), the run renders no demo nobody asked for.
+    const bool sideFilesOnly = options.inputs.empty() && options.output == juce::File() && options.report == juce::File() &&
+                               options.editorPng == juce::File() && !options.targetLufs.has_value() &&
+                               (options.curvePng != juce::File() || options.saveState != juce::File());
+    if (options.inputs.empty() && !sideFilesOnly)
         jobs.push_back (planOne (options, {}, intoFolder));
     for (const auto& input : options.inputs)
         jobs.push_back (planOne (options, input, intoFolder));

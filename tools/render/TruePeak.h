@@ -7,9 +7,11 @@
 
 /** The inter-sample peak of a stream, and its sample peak, fed planar blocks of any length.
     Below 96 kHz it reads the wave 4 times per sample, below 192 kHz twice, and above that the
-    samples themselves. Each in-between point comes from a 16-tap Kaiser-windowed sinc, flat within
-    0.01 dB to 0.35 of the sample rate; silence is taken to follow the stream, so a peak in its
-    last samples still counts. */
+    samples themselves. Each in-between point comes from a 16-tap Kaiser-windowed sinc whose gain
+    lies within +0.028 dB (at 0.29 of the sample rate) and -0.013 dB up to 0.35 of the rate,
+    within +0.043 / -0.029 dB up to 0.4, and falls to -2.6 dB at 0.45: full-band noise reads up to
+    a few tenths of a dB under a longer interpolator. Silence is taken to follow the stream, so a
+    peak in its last samples still counts. */
 class TruePeakMeter
 {
 public:
