@@ -470,6 +470,21 @@ for case in "INT 130 single" "TERM 143 single" "HUP 129 single" "INT 130 batch";
         grep -q "r.json" int.err || fail "SIG$1: the report is not named as unwritten: $(cat int.err)"
     fi
 done
+# A second SIGTERM ends the run at once even while a read is blocked (an input that stalls, here a
+# FIFO whose writer sends half a file and then nothing), and the temporary still goes.
+rm -rf int-out && mkdir int-out && rm -f stall.wav && mkfifo stall.wav
+"$render" --quiet stall.wav -o int-out/stall.wav 2> int.err &
+pid=$!
+exec 7<> stall.wav # read-write: opens at once, and the renderer's open finds a writer
+head -c 100000 int-long.wav >&7
+wait_for "int-out/.stall.wav.*.part" || fail "second SIGTERM: no temporary appeared"
+kill -s TERM "$pid" && sleep 0.3 && kill -s TERM "$pid"
+for _ in $(seq 1 30); do kill -0 "$pid" 2> /dev/null || break; sleep 0.1; done
+kill -0 "$pid" 2> /dev/null && fail "second SIGTERM: the run did not end within 3 s"
+exec 7>&- # lets a run that did not end finish reading, so that the script goes on
+wait "$pid"; code=$?
+[ "$code" -eq 143 ] || fail "second SIGTERM: exit code $code, not 143: $(cat int.err)"
+[ -z "$(ls -A int-out)" ] || fail "second SIGTERM: left behind: $(ls -A int-out)"
 # A closed standard output (the reader of a pipe gone) stops the run the same way: 128 + SIGPIPE.
 rm -rf int-out && mkdir int-out
 (launch "$render" int-short.wav int-long.wav -o int-out -j 1 2> int.err) | true

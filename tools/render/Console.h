@@ -8,9 +8,24 @@
     command line, since `argv` there is in the ANSI code page and loses every other character. */
 juce::StringArray commandLineArguments (int argc, char* argv[]);
 
-/** Makes the terminal show UTF-8 text and, where it can, erase a line on request; says whether
-    standard error is a terminal. */
-bool prepareConsole();
+/** Makes the terminal show UTF-8 text and, where it can, erase a line on request; destroyed, puts
+    back the code page and mode it found. Made first thing in main, so that every path prints
+    alike, usage errors and --quiet runs included. */
+class ConsoleSetup
+{
+public:
+    ConsoleSetup();
+    ~ConsoleSetup();
+    ConsoleSetup (const ConsoleSetup&) = delete;
+    ConsoleSetup& operator= (const ConsoleSetup&) = delete;
+};
+
+/** Puts the console back as ConsoleSetup found it, once; safe from a signal or console handler,
+    for the exits that bypass destructors. */
+void restoreConsole() noexcept;
+
+/** Whether standard error is a terminal. */
+bool stderrIsTerminal();
 
 /** What erases the progress line: the escape sequence where the terminal takes it, otherwise
     spaces over the line. */

@@ -10,7 +10,14 @@ juce::StringArray commandLineArguments (int argc, char* argv[])
     return args;
 }
 
-bool prepareConsole() { return isatty (STDERR_FILENO) != 0; }
+// A terminal here takes UTF-8 and escape sequences as they are: nothing to set up or put back.
+ConsoleSetup::ConsoleSetup() = default;
+
+ConsoleSetup::~ConsoleSetup() = default;
+
+void restoreConsole() noexcept {}
+
+bool stderrIsTerminal() { return isatty (STDERR_FILENO) != 0; }
 
 const char* eraseLine() noexcept { return "\r\033[K"; }
 

@@ -11,6 +11,10 @@
 namespace
 {
 std::atomic<bool> virtualTerminal{false};
+// What ConsoleSetup found, for restoreConsole, which a console handler may call on its own thread.
+std::atomic<UINT> originalCodePage{0}; // 0: not changed
+std::atomic<DWORD> originalMode{0};
+std::atomic<bool> modeChanged{false};
 } // namespace
 
 juce::StringArray commandLineArguments (int, char*[])
@@ -26,16 +30,35 @@ juce::StringArray commandLineArguments (int, char*[])
     return args;
 }
 
-bool prepareConsole()
+ConsoleSetup::ConsoleSetup()
 {
-    // Names and messages are printed as UTF-8.
-    SetConsoleOutputCP (CP_UTF8);
+    // Names and messages are printed as UTF-8. Without a console there is no code page (0).
+    if (const UINT found = GetConsoleOutputCP(); found != 0 && SetConsoleOutputCP (CP_UTF8))
+        originalCodePage = found;
     HANDLE error = GetStdHandle (STD_ERROR_HANDLE);
     DWORD mode = 0;
-    if (error != INVALID_HANDLE_VALUE && GetConsoleMode (error, &mode))
-        virtualTerminal = SetConsoleMode (error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
-    return _isatty (_fileno (stderr)) != 0;
+    if (error != INVALID_HANDLE_VALUE && error != nullptr && GetConsoleMode (error, &mode))
+    {
+        originalMode = mode;
+        modeChanged = virtualTerminal = SetConsoleMode (error, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+    }
 }
+
+ConsoleSetup::~ConsoleSetup() { restoreConsole(); }
+
+void restoreConsole() noexcept
+{
+    // The window outlives the run: the commands after it print in the code page they had before.
+    if (const UINT found = originalCodePage.exchange (0); found != 0)
+        SetConsoleOutputCP (found);
+    if (modeChanged.exchange (false))
+    {
+        virtualTerminal = false;
+        SetConsoleMode (GetStdHandle (STD_ERROR_HANDLE), originalMode);
+    }
+}
+
+bool stderrIsTerminal() { return _isatty (_fileno (stderr)) != 0; }
 
 const char* eraseLine() noexcept
 {

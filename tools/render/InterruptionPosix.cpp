@@ -1,20 +1,47 @@
 #include "Interruption.h"
 
+#include "Console.h"
+#include "TemporaryTable.h"
+
 #include <atomic>
 #include <csignal>
+#include <cstring>
+#include <unistd.h>
 
 namespace
 {
 // Lock-free, so that the handler may set it (async-signal-safe) and every thread may read it.
 std::atomic<int> requested{0};
+std::atomic<int> asked{0};
 static_assert (std::atomic<int>::is_always_lock_free);
 
-extern "C" void onSignal (int signal)
+void record (int signal) noexcept
 {
     int none = 0;
     requested.compare_exchange_strong (none, signal);
 }
+
+extern "C" void onSignal (int signal)
+{
+    record (signal);
+    // A closed output raises SIGPIPE at every write: only a person or a system asks twice.
+    if (signal == SIGPIPE || asked.fetch_add (1) == 0)
+        return;
+    // Asked again: a read may be blocked for good, so remove the temporaries and leave now.
+    temporaryTable::removeAll ([] (const void* path) { unlink (static_cast<const char*> (path)); });
+    restoreConsole();
+    _exit (128 + signal);
+}
 } // namespace
+
+RegisteredTemporary::RegisteredTemporary (const juce::File& file)
+{
+    const char* path = file.getFullPathName().toRawUTF8();
+    nativePath.append (path, std::strlen (path) + 1);
+    slot = temporaryTable::add (nativePath.getData());
+}
+
+RegisteredTemporary::~RegisteredTemporary() { temporaryTable::remove (slot); }
 
 void installInterruptionHandlers()
 {
@@ -40,7 +67,7 @@ void installInterruptionHandlers()
 
 int interruptingSignal() noexcept { return requested.load (std::memory_order_relaxed); }
 
-void requestInterruption (int signal) noexcept { onSignal (signal); }
+void requestInterruption (int signal) noexcept { record (signal); }
 
 std::string signalName (int signal)
 {

@@ -1,13 +1,17 @@
 #include "Interruption.h"
 
+#include "Console.h"
+#include "TemporaryTable.h"
 #include "WindowsApi.h"
 
 #include <atomic>
 #include <csignal>
+#include <cwchar>
 
 namespace
 {
 std::atomic<int> requested{0};
+std::atomic<int> asked{0};
 static_assert (std::atomic<int>::is_always_lock_free);
 
 // Windows has no signals for these: the console calls this handler on a thread of its own. Every
@@ -22,6 +26,14 @@ BOOL WINAPI onConsoleEvent (DWORD event)
     {
         int none = 0;
         requested.compare_exchange_strong (none, SIGINT);
+        if (asked.fetch_add (1) > 0)
+        {
+            // Asked again: a read may be blocked for good, so remove the temporaries and leave now;
+            // TerminateProcess, since ExitProcess would run every library's detach code first.
+            temporaryTable::removeAll ([] (const void* path) { DeleteFileW (static_cast<const wchar_t*> (path)); });
+            restoreConsole();
+            TerminateProcess (GetCurrentProcess(), 128 + SIGINT);
+        }
         // Windows ends the process when the handler of a closing console returns: give the jobs
         // the few seconds it allows to remove their temporaries.
         if (event == CTRL_CLOSE_EVENT)
@@ -33,6 +45,15 @@ BOOL WINAPI onConsoleEvent (DWORD event)
     }
 }
 } // namespace
+
+RegisteredTemporary::RegisteredTemporary (const juce::File& file)
+{
+    const wchar_t* path = file.getFullPathName().toWideCharPointer();
+    nativePath.append (path, (std::wcslen (path) + 1) * sizeof (wchar_t));
+    slot = temporaryTable::add (nativePath.getData());
+}
+
+RegisteredTemporary::~RegisteredTemporary() { temporaryTable::remove (slot); }
 
 void installInterruptionHandlers() { SetConsoleCtrlHandler (onConsoleEvent, TRUE); }
 

@@ -17,6 +17,8 @@ PendingFile::PendingFile (const juce::File& targetFile) : target (targetFile)
         temp = target.getSiblingFile ("." + target.getFileName() + "." +
                                       juce::String::toHexString ((juce::int64) entropy()).paddedLeft ('0', 8) + ".part");
     while (temp.exists());
+    // Before the file is made, so that there is no moment when it exists unregistered.
+    registration.emplace (temp);
 }
 
 PendingFile::~PendingFile()
@@ -29,6 +31,9 @@ bool PendingFile::commit()
 {
     // replaceFileIn renames over the target in one step; moveFileTo would delete the target first.
     committed = temp.replaceFileIn (target);
+    // After the rename: removing a path already renamed away does no harm, a gap would.
+    if (committed)
+        registration.reset();
     return committed;
 }
 

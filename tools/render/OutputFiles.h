@@ -3,13 +3,18 @@
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include "Interruption.h"
+
+#include <optional>
+
 /** Makes the folder `target` goes into. Parallel jobs writing into one new folder race to make it,
     so a folder that exists afterwards counts as made, whoever made it. */
 bool makeFolderOf (const juce::File& target);
 
 /** Where a file is written before it is complete: a hidden sibling, ".NAME.XXXXXXXX.part", that
     no glob of audio files picks up and that commit() moves over the target in one step. Destroyed
-    uncommitted, it removes the temporary and the target stays as it was. */
+    uncommitted, it removes the temporary and the target stays as it was; registered meanwhile, so
+    that a second request to stop, which ends the process at once, removes it too. */
 class PendingFile
 {
 public:
@@ -24,6 +29,7 @@ public:
 
 private:
     juce::File target, temp;
+    std::optional<RegisteredTemporary> registration; ///< after temp: unregistered once it is removed
     bool committed = false;
 };
 

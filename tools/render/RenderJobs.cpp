@@ -187,8 +187,8 @@ private:
 };
 
 /** Half a loudness meter on a thread of its own, fed copies of the stream's blocks through a
-    bounded queue: its cost, several times the rest of a render, runs beside the pipeline instead
-    of on it, and the meters and the pipeline share the cores. */
+    bounded queue: its cost runs beside the pipeline instead of on it, so that a measured render
+    takes only a fraction longer than a plain one (docs/performance.md). */
 struct MeterFeed
 {
     MeterFeed (int channels, double rate, int frames, LoudnessMeter::Reads reads)

@@ -52,7 +52,7 @@ int run (const RenderOptions& options)
 
     const auto jobs = planRenders (options);
     const int threads = options.jobs > 0 ? options.jobs : (int) std::max (1u, std::thread::hardware_concurrency());
-    Progress progress ((int) jobs.size(), !options.quiet && prepareConsole());
+    Progress progress ((int) jobs.size(), !options.quiet && stderrIsTerminal());
     int code = exitDone;
     std::vector<std::optional<RenderResult>> results (jobs.size());
     std::vector<int> codes (jobs.size(), exitInterrupted);
@@ -132,6 +132,9 @@ int run (const RenderOptions& options)
 
 int main (int argc, char* argv[])
 {
+    // First, so that every message, a usage error's too, reaches the terminal as UTF-8; destroyed
+    // last, so that the terminal gets its own code page back on every return.
+    ConsoleSetup console;
     // Before any thread starts, so that every thread the run makes inherits the handlers' mask.
     installInterruptionHandlers();
     // As any host does; our own number parsing and printing do not depend on it.
