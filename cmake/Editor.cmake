@@ -19,11 +19,12 @@ juce_add_binary_data(VantorelArtwork NAMESPACE BinaryData SOURCES ${VANTOREL_ART
 set_target_properties(VantorelArtwork PROPERTIES POSITION_INDEPENDENT_CODE ON)
 target_link_libraries(Vantorel PRIVATE VantorelArtwork)
 
-# Where the system's language setting lives, and how unused keys reach the host, differ per platform.
+# Where the system's language setting lives, how unused keys reach the host and what the framework's
+# message window needs differ per platform.
 if(WIN32)
-    set(_platform_language src/platform/PlatformLanguageWindows.cpp src/platform/HostKeysWindows.cpp)
+    set(_platform_language src/platform/PlatformLanguageWindows.cpp src/platform/HostKeysWindows.cpp src/platform/MessageWindowWindows.cpp)
 else()
-    set(_platform_language src/platform/PlatformLanguageLinux.cpp src/platform/HostKeysLinux.cpp)
+    set(_platform_language src/platform/PlatformLanguageLinux.cpp src/platform/HostKeysLinux.cpp src/platform/MessageWindowLinux.cpp)
 endif()
 
 set(VANTOREL_EDITOR_SOURCES

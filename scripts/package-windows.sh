@@ -14,15 +14,44 @@ if (($# == 3)); then
 else
     mapfile -t outputs < <(scripts/build-windows.sh)
 fi
-version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
+version=${PACKAGE_VERSION:-$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)}
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 cp -r "${outputs[@]}" "$stage/"
 tools/manual/build_html.sh "$stage/Manual"
-# The manual's files by name: an update and the uninstall remove what we put there and nothing a
-# user keeps beside it, whatever folder they installed into.
+# Tests make an earlier version whose manual had more files than this one (MANUAL_EXTRA: a folder).
+[[ -n ${MANUAL_EXTRA:-} ]] && cp -r "$MANUAL_EXTRA"/. "$stage/Manual/"
+# The installer's files by name, each with the root it goes under (I the install folder, V the
+# VST3 folder): InstallPayload puts each in place and records it, RecordPayloadFolders records
+# the folders deepest first, so that a later update or uninstall removes exactly these.
+payload=(Vantorel.exe vantorel-render.exe Manual Vantorel.vst3)
+root_of() { [[ $1 == Vantorel.vst3* ]] && echo V || echo I; }
+folder_of() { [[ $1 == V ]] && echo '${VST3_DIR}' || echo '$INSTDIR'; }
+# NSIS paths: backslashes, and a dollar sign doubled.
+nsis() { sed 's|/|\\|g; s|\$|$$|g' <<< "$1"; }
 {
+    echo '!macro InstallPayload'
+    current=""
+    while read -r file; do
+        root=$(root_of "$file")
+        dir=$(dirname "$file")
+        out=$(folder_of "$root")
+        [[ $dir != . ]] && out+="\\$(nsis "$dir")"
+        if [[ $out != "$current" ]]; then
+            echo "    SetOutPath \"$out\""
+            current=$out
+        fi
+        echo "    File \"\${STAGE}\\$(nsis "$file")\""
+        echo "    !insertmacro Record F $root \"$(nsis "$file")\""
+    done < <(cd "$stage" && find "${payload[@]}" -type f | sort)
+    echo '!macroend'
+    echo '!macro RecordPayloadFolders'
+    while read -r dir; do
+        echo "    !insertmacro Record D $(root_of "$dir") \"$(nsis "$dir")\""
+    done < <(cd "$stage" && find "${payload[@]}" -type d | sort -r)
+    echo '!macroend'
+    # Copies from before the recorded list: their manual by this version's names.
     echo '!macro RemoveManual'
     (cd "$stage/Manual" && find . -type f | sort) |
         awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    Delete \"$INSTDIR\\Manual\\%s\"\n", p }'
@@ -30,7 +59,7 @@ tools/manual/build_html.sh "$stage/Manual"
         awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    RMDir \"$INSTDIR\\Manual\\%s\"\n", p }'
     echo '    RMDir "$INSTDIR\Manual"'
     echo '!macroend'
-} > "$stage/manual-files.nsh"
+} > "$stage/payload.nsh"
 # Symbols are for debugging here, not for users' disks.
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/Vantorel.exe" "$stage/vantorel-render.exe" \
     "$stage/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"

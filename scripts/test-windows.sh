@@ -37,8 +37,8 @@ if [[ ${1:-} == --in-session ]]; then
         VANTOREL_LIVE_SCALE=${setting#*:} tests/support/standalone_live.sh "$5" "$1" wine "$3"
     done
     wine reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 96 /f > /dev/null
-    echo "== installer: silent install, the installed VST3 loaded, silent uninstall"
-    tests/windows/installer_check.sh "$4" "$build_dir/tests/windows/vantorel_host_tests_artefacts/Release/vantorel_host_tests.exe"
+    echo "== installer: silent install, the installed VST3 loaded, an update from an earlier version, silent uninstall"
+    tests/windows/installer_check.sh "$4" "$build_dir/tests/windows/vantorel_host_tests_artefacts/Release/vantorel_host_tests.exe" "$6"
     # The display goes when this returns; no Wine process may outlive it.
     wineserver -w
     exit 0
@@ -48,6 +48,13 @@ mapfile -t outputs < <(scripts/build-windows.sh)
 standalone=${outputs[1]}
 renderer=${outputs[2]}
 setup=$(scripts/package-windows.sh "${outputs[@]}")
+# An earlier version for the installer's update test: its manual had a page and a folder this one lacks.
+earlier_dir=$(mktemp -d /tmp/vantorel-earlier.XXXXXX)
+trap 'rm -rf "$earlier_dir"' EXIT
+mkdir -p "$earlier_dir/manual/retired"
+echo '<html><body>An earlier page</body></html>' > "$earlier_dir/manual/retired.html"
+cp docs/manual/images/"$(ls docs/manual/images | grep -m1 '\.png$')" "$earlier_dir/manual/retired/old.png"
+earlier_setup=$(OUT_DIR=$earlier_dir PACKAGE_VERSION=1.0.0 MANUAL_EXTRA=$earlier_dir/manual scripts/package-windows.sh "${outputs[@]}")
 
 echo "== imports of the Windows programs"
 tests/windows/check_imports.sh "${outputs[0]}/Contents/x86_64-win/Vantorel.vst3" "$standalone" "$renderer"
@@ -66,11 +73,11 @@ export WINEPREFIX WINEARCH=win64 WINEDEBUG=-all
 # No prompts to install Wine's .NET and browser engine (nothing here uses them), and no desktop
 # entries in the user's home for the Start-menu shortcuts the installer makes.
 export WINEDLLOVERRIDES="mscoree,mshtml=,winemenubuilder.exe=d"
-trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log"' EXIT
+trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot.log" "$earlier_dir"' EXIT
 
 linux_renderer=$(cd "$linux_build" && pwd)/tools/vantorel-render
 # Tall enough for the Standalone at a display scale of 200 %.
-session=(xvfb-run -a -s "-screen 0 1600x1536x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests")
+session=(xvfb-run -a -s "-screen 0 1600x1536x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests" "$earlier_setup")
 if unshare --net true 2> /dev/null; then
     VANTOREL_TEST_OFFLINE=1 unshare --net "${session[@]}"
 else

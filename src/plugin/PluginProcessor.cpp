@@ -4,6 +4,7 @@
 #include "editor/EditorZoom.h"
 #include "editor/PluginEditor.h"
 #include "engine/CompressorEngine.h"
+#include "platform/MessageWindow.h"
 #include "plugin/ProgramSet.h"
 #include "plugin/StateBlob.h"
 #include "update/UpdatePreference.h"
@@ -54,6 +55,8 @@ VantorelAudioProcessor::VantorelAudioProcessor (UpdateServer server)
       pinParams (addPins (*this, parameterChanges)), updateServer (std::move (server)),
       compressorState (std::make_unique<vantorel::CompressorState>()), knobSource (floatParams(), parameterChanges)
 {
+    // A close request to all the program's windows must still let its quit message through.
+    MessageWindow::refuseCloseRequests();
     // Pin 3 is lit until audio arrives, so a fresh editor never looks dead.
     lights.light (2);
 
