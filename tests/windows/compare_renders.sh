@@ -77,7 +77,8 @@ import json
 (a,), (b,) = json.load(open("linux/report.json")), json.load(open("windows/report.json"))
 keys = [k for k in a if k.endswith(("_lufs", "_lra", "_dbtp", "_dbfs", "_clipped_samples"))]
 assert len(keys) >= 10, keys
-differ = {k: (a[k], b[k]) for k in keys if a[k] is None or b[k] is None or abs(a[k] - b[k]) > 1e-6}
+# A figure the run has no use for (no loudness target) is null on both sides.
+differ = {k: (a[k], b[k]) for k in keys if (a[k] is None) != (b[k] is None) or (a[k] is not None and abs(a[k] - b[k]) > 1e-6)}
 assert not differ, differ
 print("reports: " + ", ".join(f"{k} {a[k]}" for k in keys))
 PY
