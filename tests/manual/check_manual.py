@@ -116,6 +116,40 @@ def check_default_ceiling(manual, fresh_dir):
     return [f"default curve above -3 dB: {problem}"] if problem else []
 
 
+def check_step_responses(manual, fresh_dir):
+    """The gains the SHAPE, ATTACK and RELEASE sections state, against the tone-step measurements:
+    the tone steps up at 0 ms and back down at 1000 ms."""
+    flat = re.sub(r"\s+", " ", manual)
+
+    def gains(name):
+        header, data = read_table(os.path.join(fresh_dir, name + ".csv"))
+        t = data[:, 0]
+        up, down, settled = (t >= 0) & (t < 1000), t >= 1000, (t >= 990) & (t < 1000)
+        return {label: (data[up, i].min(), data[settled, i].mean(), data[down, i].max(), data[-1, i]) for i, label in enumerate(header) if i > 0}
+
+    said = {
+        "shape": re.search(r"the gain dips to (\S+) dB at 15 ms, (\S+) dB at 50 ms and (\S+) dB at 85 ms before settling at (\S+) dB; "
+                           r"after the step down the gain returns to (\S+) dB", flat),
+        "attack": re.search(r"to about (\S+) dB at 80 ms, against (\S+) dB settled", flat),
+        "release": re.search(r"the gain reaches (\S+) dB at 15 ms, (\S+) dB at 100 ms and (\S+) dB at 300 ms", flat),
+    }
+    missing = [name for name, match in said.items() if not match]
+    if missing:
+        return [f"manual.md no longer states the {', '.join(missing)} step figures this check reads; change the check with it"]
+    shape, attack, release = gains("shape"), gains("attack"), gains("release")
+    expected = {
+        "shape": [shape["SHAPE 15 ms"][0], shape["SHAPE 50 ms"][0], shape["SHAPE 85 ms"][0], shape["SHAPE 50 ms"][1], shape["SHAPE 50 ms"][3]],
+        "attack": [attack["ATTACK 80 ms"][2], attack["ATTACK 80 ms"][3]],
+        "release": [release["RELEASE 15 ms"][0], release["RELEASE 100 ms"][0], release["RELEASE 300 ms"][0]],
+    }
+    problems = []
+    for name, match in said.items():
+        problem = same_numbers(" ".join(match.groups()), expected[name])
+        if problem:
+            problems.append(f"{name.upper()} step: {problem}")
+    return problems
+
+
 def panel_sources():
     """From the editor's source: each knob's double-click value (0..1) and its display's formula."""
     source = open(PANEL_LAYOUT, encoding="utf-8").read()
@@ -278,7 +312,8 @@ def main():
         problems += [f"{n}: made but not shown in manual.md" for n in sorted(pictures - shown)]
         problems += [f"{n}: shown in manual.md but not made" for n in sorted(shown - pictures)]
         # The figures the manual states, against what the program does now.
-        stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_controls(text, sys.argv[1])
+        stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_step_responses(text, fresh_dir)
+        stated += check_controls(text, sys.argv[1])
     for problem in problems:
         print(f"OUT OF DATE: {problem}")
     for problem in stated:
