@@ -45,14 +45,14 @@ echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer (leaks
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" -DVANTOREL_SANITIZE=address,undefined \
     -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j"${JOBS:-2}"
-# jalv is not built with the sanitizer, so it cannot load the instrumented bundle. The LV2 editor's
+# jalv and Python are not built with the sanitizer, so they cannot load the instrumented bundles. The LV2 editor's
 # pixels are judged in the plain run only: under this run's timing the framework's LV2 host does
 # not always size its embedding window (see tests/hosts/CMakeLists.txt); its editor still opens,
 # idles and closes here in the conformance suite.
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 \
-    -E '^(vantorel_host_jalv|vantorel_live_editor_lv2)$'
+    -E '^(vantorel_host_jalv|vantorel_host_categories|vantorel_live_editor_lv2)$'
 
 echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
