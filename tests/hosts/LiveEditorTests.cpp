@@ -235,12 +235,8 @@ namespace
         const auto column = panelmatch::pinColumn (1) + editor->getScreenPosition();
         const float before = pin2.getValue();
         ASSERT_TRUE (livescreen::click ({column.getCentreX(), column.getY() + 60}));
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 2000;
-        while (pin2.getValue() == before && juce::Time::getMillisecondCounterHiRes() < deadline)
-        {
-            runMessageLoop (20);
-            plugin.settle();
-        }
+        waitFor (
+            plugin, [&] { return pin2.getValue() != before; }, 2000);
         EXPECT_GT (pin2.getValue(), 0.6f) << "the click did not reach pin 2";
         const juce::StringArray clickedSettings{"--set", setting ("dbPin_05", pin5.getValue()), "--set",
                                                 setting ("dbPin_02", pin2.getValue())};
