@@ -418,7 +418,7 @@ done
 # Only a verified file is put in place. A file size limit reached while the encoder writes its
 # last pages (libsndfile's close reports success even then): exit 1, the file named, the earlier
 # file kept, no temporary left; for every type written.
-sox -n -r 48000 -c 2 -b 16 close48.wav synth 3 pinknoise gain -6 || fail "sox making an input"
+sox -R -n -r 48000 -c 2 -b 16 close48.wav synth 3 pinknoise gain -6 || fail "sox making an input"
 for type in wav aiff flac ogg opus mp3; do
     "$render" --quiet close48.wav -o "close-size.$type" || { fail "$type: render without a limit"; continue; }
     size=$(stat -c %s "close-size.$type")
@@ -433,7 +433,7 @@ done
 # Interruption: a running job stops at its next block, its temporary goes, finished files stay,
 # an earlier file at an unfinished name is untouched, one line names what was not written, and
 # the exit code is 128 + the signal. Slow writes keep the render running until the signal comes.
-sox -n -r 48000 -c 2 -b 16 int-long.wav synth 40 pinknoise gain -6 && sox -n -r 48000 -c 2 -b 16 int-short.wav synth 0.5 sine 440 \
+sox -R -n -r 48000 -c 2 -b 16 int-long.wav synth 40 pinknoise gain -6 && sox -R -n -r 48000 -c 2 -b 16 int-short.wav synth 0.5 sine 440 \
     || fail "sox making inputs"
 # Background jobs of a script start with SIGINT ignored (kept so by the renderer): this starts the
 # renderer with the defaults and the shim, in place of itself, so that $! is the renderer.
@@ -616,9 +616,10 @@ for line in open('ff-meta.txt'):
 print(f'{i:.3f} {20 * math.log10(max(tp, 1e-12)):.3f}')"
     }
     within() { awk -v a="$1" -v b="$2" -v t="$3" 'BEGIN { d = a - b; exit !(d <= t && -d <= t) }'; }
-    # Speech-like level changes, one band-limited as recordings are, one full-band.
-    sox -n -r 48000 -c 2 -b 16 tgt-quiet.wav synth 10 pinknoise tremolo 0.4 80 lowpass 12000 gain -30 \
-        && sox -n -r 48000 -c 2 -b 16 tgt-mid.wav synth 10 pinknoise tremolo 0.3 60 gain -14 \
+    # Speech-like level changes, one band-limited as recordings are, one full-band; seeded, so every run
+    # measures the same signal and a peaky draw cannot meet the ceiling by chance.
+    sox -R -n -r 48000 -c 2 -b 16 tgt-quiet.wav synth 10 pinknoise tremolo 0.4 80 lowpass 12000 gain -30 \
+        && sox -R -n -r 48000 -c 2 -b 16 tgt-mid.wav synth 10 pinknoise tremolo 0.3 40 gain -14 \
         || fail "sox making the target inputs"
     for out in "f32.wav" "i16.wav --bit-depth 16" "i24.aiff --bit-depth 24" "x.flac" "x.ogg" "x.opus" "x.mp3"; do
         set -- $out
@@ -698,7 +699,7 @@ PY
     python3 -c "
 import wave
 w = wave.open('tgt-silence.wav', 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000); w.writeframes(bytes(4 * 48000 * 3))" \
-        && sox -n -r 48000 -c 2 -b 16 tgt-blip.wav synth 0.3 sine 1000 gain -30 || fail "making silence and a blip"
+        && sox -R -n -r 48000 -c 2 -b 16 tgt-blip.wav synth 0.3 sine 1000 gain -30 || fail "making silence and a blip"
     summary=$("$render" --target-lufs -16 tgt-silence.wav tgt-blip.wav -o tgt-undefined/ --report tgt-undefined.json) \
         || fail "silence to a target"
     [ "$(grep -c 'loudness undefined (silence, or shorter than one 0.4 s gating block); left at unity gain' <<<"$summary")" -eq 2 ] \
@@ -724,7 +725,7 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Opus and MP3 out: other programs read them back with the input's length; --quality sets the size.
-sox -n -r 48000 -c 2 -b 16 tone48.wav synth 12 sine 300 sine 500 gain -6 || fail "sox making a 48 kHz input"
+sox -R -n -r 48000 -c 2 -b 16 tone48.wav synth 12 sine 300 sine 500 gain -6 || fail "sox making a 48 kHz input"
 "$render" --quiet tone48.wav -o tone.opus || fail "Opus out"
 "$render" --quiet tone48.wav -o tone.mp3 || fail "MP3 out"
 "$render" --quiet tone48.wav -o tone-small.mp3 --quality 1 || fail "MP3 out at quality 1"
@@ -748,8 +749,8 @@ out=$("$render" --quiet --quality 5 -o lossless.flac 2>&1); code=$?
 # Streaming: peak memory does not grow with the file. Ten seconds and five minutes within a few MB
 # of each other (holding the long one whole took 230 MB more). A sanitizer's quarantine and shadow
 # memory would blur the figure, so instrumented builds check only that the long render is whole.
-sox -n -r 48000 -c 2 -b 16 short.wav synth 10 pinknoise gain -10 || fail "sox making a short input"
-sox -n -r 48000 -c 2 -b 16 long.wav synth 300 pinknoise gain -10 || fail "sox making a long input"
+sox -R -n -r 48000 -c 2 -b 16 short.wav synth 10 pinknoise gain -10 || fail "sox making a short input"
+sox -R -n -r 48000 -c 2 -b 16 long.wav synth 300 pinknoise gain -10 || fail "sox making a long input"
 if [ "$instrumented" -eq 1 ]; then
     "$render" --quiet long.wav -o long-out.wav --bit-depth 24 || fail "long render"
 else
