@@ -13,6 +13,13 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
 scripts/build.sh
 
+# The host tests load the built bundles: an installed copy with the same URI, left by a run that
+# stopped before its package stage could remove it, would answer instead.
+if dpkg-query -W -f '${Status}' vantorel 2> /dev/null | grep -q installed; then
+    echo "== removing the installed package vantorel: the tests load the built plug-ins"
+    dpkg --purge vantorel > /dev/null
+fi
+
 echo "== test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
 
@@ -28,10 +35,13 @@ done
 desktop-file-validate packaging/vantorel.desktop
 cmake -S tests/package -B build-package-check -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
 cmake --build build-package-check -j"${JOBS:-2}"
+# The stages below load the built bundles; an installed copy with the same URI must not answer,
+# also when the check fails.
+trap 'dpkg --purge vantorel > /dev/null 2>&1 || true' EXIT
 apt-get install -y -qq --reinstall "$deb" > /dev/null
 tests/package/check_installed.sh build-package-check/vantorel_package_check_artefacts/Release/vantorel_package_check
-# The stages below load the built bundles; an installed copy with the same URI must not answer.
 dpkg --purge vantorel > /dev/null
+trap - EXIT
 
 # Sanitizer runs fail on the first report; suppressions cover framework internals only, each
 # explained in its file. The ASan tree compiles at -O1, which builds the framework in less time

@@ -6,7 +6,21 @@ const char* formatName (PluginFormat format) { return format == PluginFormat::vs
 
 namespace
 {
-    std::unique_ptr<juce::AudioPluginFormat> makeFormat (PluginFormat format, juce::String& identifier)
+#if JUCE_PLUGINHOST_LV2
+    /** A bundle other than `bundle` in the folders the framework searches whose manifest names `uri`. */
+    juce::File otherBundleWithUri (juce::LV2PluginFormat& lv2, const juce::File& bundle, const juce::String& uri)
+    {
+        const auto folders = lv2.getDefaultLocationsToSearch();
+        for (int i = 0; i < folders.getNumPaths(); ++i)
+            for (const auto& candidate : folders[i].findChildFiles (juce::File::findDirectories, false, "*.lv2"))
+                if (candidate.getLinkedTarget() != bundle.getLinkedTarget() &&
+                    candidate.getChildFile ("manifest.ttl").loadFileAsString().contains ("<" + uri + ">"))
+                    return candidate;
+        return {};
+    }
+#endif
+
+    std::unique_ptr<juce::AudioPluginFormat> makeFormat (PluginFormat format, juce::String& identifier, juce::String& problem)
     {
         if (format == PluginFormat::vst3)
         {
@@ -16,9 +30,17 @@ namespace
         }
 
 #if JUCE_PLUGINHOST_LV2
-        // LV2 plug-ins are found by URI; the built bundle's folder joins the search path first.
+        // LV2 plug-ins are found by URI; the built bundle's folder joins the framework's own list.
+        // Another bundle with our URI in that list would answer instead, and lilv would mix the
+        // two (the plug-in from one, its editor's binary from the other): refuse to test then.
         auto lv2 = std::make_unique<juce::LV2PluginFormat>();
         const juce::File bundle (VANTOREL_TEST_LV2_BUNDLE);
+        if (const auto other = otherBundleWithUri (*lv2, bundle, VANTOREL_TEST_LV2_URI); other.exists())
+        {
+            problem = "another bundle with the URI " + juce::String (VANTOREL_TEST_LV2_URI) + " would answer for " +
+                      bundle.getFullPathName() + ": " + other.getFullPathName() + " (an installed package? dpkg --purge vantorel)";
+            return {};
+        }
         lv2->searchPathsForPlugins (juce::FileSearchPath (bundle.getParentDirectory().getFullPathName()), false, false);
         identifier = VANTOREL_TEST_LV2_URI;
         return lv2;
@@ -30,12 +52,12 @@ namespace
 
 HostedPlugin::HostedPlugin (PluginFormat formatToLoad, double rate, int maximumBlockSize) : format (formatToLoad)
 {
-    juce::String identifier;
-    auto pluginFormat = makeFormat (format, identifier);
+    juce::String identifier, problem;
+    auto pluginFormat = makeFormat (format, identifier, problem);
 
     if (pluginFormat == nullptr)
     {
-        error = juce::String ("no ") + formatName (format) + " host in this build";
+        error = problem.isNotEmpty() ? problem : juce::String ("no ") + formatName (format) + " host in this build";
         return;
     }
 

@@ -14,8 +14,9 @@ moves far more than that, and the data decides for the plots in any case.
 The figures the manual states are read back from its text and compared with their one source:
 the table of tone gains and the default curve's ceiling with the generator's fresh measurements,
 the table of controls with the renderer (--show-settings, which converts the values) and the
-editor's source (the double-click values and the number displays' formula). A stated figure
-must equal its source rounded to the digits the manual writes.
+editor's source (the double-click values and the number displays' formula), and each of the five
+programs' settings line and the figures on its curve and level step (program_figures.py). A stated
+figure must equal its source rounded to the digits the manual writes.
 """
 import csv
 import os
@@ -30,6 +31,11 @@ import generate_manual  # noqa: E402  (re-executes under Debian's python3 when n
 
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
+
+# program_figures reads figures with this module's helpers: run as a script, it must find this
+# module under its own name, not load a second copy of it.
+sys.modules.setdefault("check_manual", sys.modules[__name__])
+import program_figures  # noqa: E402
 
 DEFAULT_IMAGES = generate_manual.DEFAULT_OUT
 DATA_TOLERANCE_DB = 0.05
@@ -313,7 +319,7 @@ def main():
         problems += [f"{n}: shown in manual.md but not made" for n in sorted(shown - pictures)]
         # The figures the manual states, against what the program does now.
         stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_step_responses(text, fresh_dir)
-        stated += check_controls(text, sys.argv[1])
+        stated += check_controls(text, sys.argv[1]) + program_figures.check_programs(text, fresh_dir, sys.argv[1])
     for problem in problems:
         print(f"OUT OF DATE: {problem}")
     for problem in stated:

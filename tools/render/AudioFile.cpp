@@ -1,6 +1,7 @@
 #include "AudioFile.h"
 
 #include "OutputFiles.h"
+#include "SoundFileOpen.h"
 
 #include <sndfile.h>
 
@@ -11,12 +12,6 @@
 
 namespace
 {
-struct SndfileCloser
-{
-    void operator() (SNDFILE* file) const noexcept { sf_close (file); }
-};
-using SndfileHandle = std::unique_ptr<SNDFILE, SndfileCloser>;
-
 juce::String oneLine (const char* text) { return juce::String (text).replaceCharacters ("\r\n", "  ").trim(); }
 
 juce::String majorName (int format)
@@ -90,17 +85,11 @@ int sndfileFormat (OutputType type, BitDepth depth)
 // message must not interleave with another job's open.
 std::mutex opening;
 
-SndfileHandle openFile (const juce::File& file, int mode, SF_INFO& info, juce::String& error)
+SoundFileHandle openFile (const juce::File& file, int mode, SF_INFO& info, WhileOpen use, juce::String& error)
 {
     const std::lock_guard<std::mutex> lock (opening);
-#if JUCE_WINDOWS
-    // The narrow open reads names in the ANSI code page; the wide one takes every name.
-    SndfileHandle handle (sf_wchar_open (file.getFullPathName().toWideCharPointer(), mode, &info));
-#else
-    SndfileHandle handle (sf_open (file.getFullPathName().toRawUTF8(), mode, &info));
-#endif
-    if (handle == nullptr)
-        error = oneLine (sf_strerror (nullptr));
+    auto handle = openSoundFile (file, mode, info, use, error);
+    error = oneLine (error.toRawUTF8());
     return handle;
 }
 
@@ -111,7 +100,7 @@ juce::String checkWritten (const juce::File& file, juce::int64 frames, int chann
 {
     SF_INFO info{};
     juce::String error;
-    const auto reader = openFile (file, SFM_READ, info, error);
+    const auto reader = openFile (file, SFM_READ, info, WhileOpen::deletable, error);
     if (reader == nullptr)
         return "cannot be read back (" + error + ")";
     if (info.channels != channels || info.samplerate != rate)
@@ -245,7 +234,7 @@ juce::String describeOutput (OutputType type, BitDepth depth)
 
 struct AudioReader::Handle
 {
-    SndfileHandle file;
+    SoundFileHandle file;
 };
 
 AudioReader::AudioReader (const juce::File& file) : name ("'" + file.getFullPathName() + "'")
@@ -258,7 +247,7 @@ AudioReader::AudioReader (const juce::File& file) : name ("'" + file.getFullPath
     SF_INFO info{};
     juce::String error;
     handle = std::make_unique<Handle>();
-    handle->file = openFile (file, SFM_READ, info, error);
+    handle->file = openFile (file, SFM_READ, info, WhileOpen::kept, error);
     if (handle->file == nullptr)
         throw InputFileError (("cannot read " + name + ": " + error).toStdString());
     if (info.channels < 1 || info.channels > 2)
@@ -293,7 +282,7 @@ int AudioReader::read (juce::AudioBuffer<float>& dest, int maxFrames)
 
 struct AudioWriter::Handle
 {
-    SndfileHandle file;
+    SoundFileHandle file;
 };
 
 AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
@@ -323,7 +312,7 @@ AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double 
                 .toStdString());
 
     juce::String error;
-    handle->file = openFile (temp.getFile(), SFM_WRITE, info, error);
+    handle->file = openFile (temp.getFile(), SFM_WRITE, info, WhileOpen::deletable, error);
     if (handle->file == nullptr)
         throw AudioFileError (("cannot write " + name + ": " + error).toStdString());
     // The peak chunk carries a time stamp: equal renders must give equal files.

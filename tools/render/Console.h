@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstdio>
+#include <string>
+
 /** The command line and the terminal as each system has them. One implementation per platform. */
 
 /** The program's arguments after its name, as the user typed them: on Windows from the wide
@@ -23,6 +26,11 @@ public:
 /** Puts the console back as ConsoleSetup found it, once; safe from a signal or console handler,
     for the exits that bypass destructors. */
 void restoreConsole() noexcept;
+
+/** Writes UTF-8 `text` to `stream` (stdout or stderr) and flushes it. On a Windows console it goes
+    as wide characters, so every character shows whatever the code page and the C library;
+    anywhere else, and into pipes and files, it goes as the bytes given. */
+void printText (std::FILE* stream, const std::string& text);
 
 /** Whether standard error is a terminal. */
 bool stderrIsTerminal();

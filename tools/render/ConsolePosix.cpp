@@ -17,6 +17,12 @@ ConsoleSetup::~ConsoleSetup() = default;
 
 void restoreConsole() noexcept {}
 
+void printText (std::FILE* stream, const std::string& text)
+{
+    std::fputs (text.c_str(), stream);
+    std::fflush (stream);
+}
+
 bool stderrIsTerminal() { return isatty (STDERR_FILENO) != 0; }
 
 const char* eraseLine() noexcept { return "\r\033[K"; }

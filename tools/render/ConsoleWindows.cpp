@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cwchar>
 
 namespace
 {
@@ -56,6 +57,25 @@ void restoreConsole() noexcept
         virtualTerminal = false;
         SetConsoleMode (GetStdHandle (STD_ERROR_HANDLE), originalMode);
     }
+}
+
+void printText (std::FILE* stream, const std::string& text)
+{
+    // The C library would pass the bytes on for the console to decode in its code page, or, in
+    // some runtimes, convert them in the C locale's: wide characters need neither.
+    const auto handle = reinterpret_cast<HANDLE> (_get_osfhandle (_fileno (stream)));
+    DWORD mode = 0;
+    if (handle != INVALID_HANDLE_VALUE && GetConsoleMode (handle, &mode))
+    {
+        std::fflush (stream);
+        const auto wide = juce::String::fromUTF8 (text.data(), (int) text.size());
+        const wchar_t* characters = wide.toWideCharPointer();
+        DWORD written = 0;
+        WriteConsoleW (handle, characters, (DWORD) std::wcslen (characters), &written, nullptr);
+        return;
+    }
+    std::fputs (text.c_str(), stream);
+    std::fflush (stream);
 }
 
 bool stderrIsTerminal() { return _isatty (_fileno (stderr)) != 0; }

@@ -47,8 +47,7 @@ void Progress::print (std::FILE* stream, const std::string& line)
     const std::lock_guard<std::mutex> lock (printing);
     if (showBar)
         clear();
-    std::fputs ((line + "\n").c_str(), stream);
-    std::fflush (stream);
+    printText (stream, line + "\n");
     if (showBar)
         draw();
 }
@@ -69,12 +68,7 @@ void Progress::draw()
     const auto bar = std::string ((size_t) filled, '#') + std::string ((size_t) (width - filled), '.');
     const auto text = "\r[" + bar + "] " + formatFixed (share * 100.0, 0) + "%  " + std::to_string (finished) + "/" +
                       std::to_string (numFiles) + " files";
-    std::fputs (text.c_str(), stderr);
-    std::fflush (stderr);
+    printText (stderr, text);
 }
 
-void Progress::clear()
-{
-    std::fputs (eraseLine(), stderr);
-    std::fflush (stderr);
-}
+void Progress::clear() { printText (stderr, eraseLine()); }

@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <clocale>
-#include <iostream>
 #include <thread>
 
 namespace
@@ -25,7 +24,8 @@ void showSettings (VantorelAudioProcessor& processor)
         {
             const double value = ranged->convertFrom0to1 (ranged->getValue());
             const auto id = ranged->getParameterID();
-            std::cout << id.paddedRight (' ', 10) << " " << formatFixed (value, 3) << "  " << describeSetting (id, value) << "\n";
+            printText (stdout,
+                       (id.paddedRight (' ', 10) + " " + formatFixed (value, 3) + "  " + describeSetting (id, value) + "\n").toStdString());
         }
 }
 
@@ -33,7 +33,7 @@ int run (const RenderOptions& options)
 {
     if (options.help)
     {
-        std::cout << renderUsage();
+        printText (stdout, renderUsage().toStdString());
         return exitDone;
     }
 
@@ -148,12 +148,12 @@ int main (int argc, char* argv[])
     }
     catch (const UsageError& e)
     {
-        std::cerr << "vantorel-render: error: " << e.what() << "\n";
+        printText (stderr, std::string ("vantorel-render: error: ") + e.what() + "\n");
         return exitBadInput;
     }
     catch (const std::exception& e)
     {
-        std::cerr << "vantorel-render: error: " << e.what() << "\n";
+        printText (stderr, std::string ("vantorel-render: error: ") + e.what() + "\n");
         return exitWriteFailed;
     }
 }
