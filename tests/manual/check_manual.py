@@ -32,10 +32,8 @@ import generate_manual  # noqa: E402  (re-executes under Debian's python3 when n
 import matplotlib.pyplot as plt  # noqa: E402
 import numpy as np  # noqa: E402
 
-# program_figures reads figures with this module's helpers: run as a script, it must find this
-# module under its own name, not load a second copy of it.
-sys.modules.setdefault("check_manual", sys.modules[__name__])
 import program_figures  # noqa: E402
+from stated_figures import KNOB_NAMES, numbers_in, read_table, same_numbers, show_settings  # noqa: E402
 
 DEFAULT_IMAGES = generate_manual.DEFAULT_OUT
 DATA_TOLERANCE_DB = 0.05
@@ -48,22 +46,6 @@ PIXEL_LIMITS_DEFAULT = (0.01, 0.2, 0.02)
 NOT_SHOWN = {"panel-editor.png"}
 REGENERATE = "python3 tools/manual/generate_manual.py build/tools/vantorel-render"
 PANEL_LAYOUT = os.path.join(HERE, "..", "..", "src", "editor", "PanelLayout.h")
-KNOB_NAMES = {"INPUT": "dbInput", "SHAPE": "dbShape", "ATTACK": "dbAttack", "RELEASE": "dbRelease", "OUTPUT": "dbOutput"}
-NUMBER = r"[+\-\u2212]?\d+(?:\.\d+)?"
-
-
-def numbers_in(text):
-    """The numbers written in a piece of the manual, each with its count of decimals."""
-    found = re.findall(NUMBER, text.replace("\u2212", "-"))
-    return [(float(n), len(n.split(".")[1]) if "." in n else 0) for n in found]
-
-
-def same_numbers(text, expected):
-    """None when `text` writes exactly the `expected` values, each rounded to the digits written."""
-    written = numbers_in(text)
-    if len(written) != len(expected) or any(round(e, d) != w for (w, d), e in zip(written, expected)):
-        return f"says '{text}', the program gives {', '.join(f'{e:g}' for e in expected) or 'no number'}"
-    return None
 
 
 def tables(manual, first_heading):
@@ -180,18 +162,6 @@ def panel_sources():
     return double_click, display
 
 
-def show_settings(renderer, *settings):
-    """What the renderer says a render would use: {id: (0..1 value, value in its unit or text)}."""
-    listing = subprocess.run([renderer, "--show-settings", *settings], check=True, capture_output=True, text=True).stdout
-    values = {}
-    for line in listing.splitlines():
-        parts = line.split()
-        if len(parts) >= 3:
-            unit = float(parts[2]) if re.fullmatch(NUMBER, parts[2]) else parts[2]
-            values[parts[0]] = (float(parts[1]), unit)
-    return values
-
-
 def check_controls(manual, renderer):
     """The table of controls against the renderer and the editor's source."""
     found = tables(manual, "Control")
@@ -235,12 +205,6 @@ def check_controls(manual, renderer):
             if problem:
                 problems.append(f"controls table, {name}, {column}: {problem}")
     return problems
-
-
-def read_table(path):
-    with open(path, newline="") as f:
-        rows = list(csv.reader(f))
-    return rows[0], np.array([[float(v) for v in row] for row in rows[1:]])
 
 
 def compare_tables(committed, fresh):

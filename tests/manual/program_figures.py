@@ -12,7 +12,7 @@ import re
 
 import numpy as np
 
-import check_manual  # the number readers and the renderer's settings, shared with the other checks
+import stated_figures
 import generate_manual
 
 STEP_DOWN_MS = generate_manual.STEP_SECONDS * 1000  # the step up is at 0 ms
@@ -65,8 +65,8 @@ class Measured:
 
     def __init__(self, fresh_dir, program):
         slug = os.path.join(fresh_dir, f"program-{program.lower()}")
-        _, curve = check_manual.read_table(slug + "-curve.csv")
-        _, step = check_manual.read_table(slug + "-step.csv")
+        _, curve = stated_figures.read_table(slug + "-curve.csv")
+        _, step = stated_figures.read_table(slug + "-step.csv")
         self.x, self.y = curve[:, 0], curve[:, 1]
         self.t, self.g = step[:, 0], step[:, 1]
         self.end = self.t[-1] + 1
@@ -169,7 +169,7 @@ def sections(manual):
 
 
 def holds(written, value, about, in_ms):
-    (figure, digits), = check_manual.numbers_in(written)
+    (figure, digits), = stated_figures.numbers_in(written)
     if not about:
         return round(value, digits) == figure
     return abs(value - figure) <= (abs(figure) / 4 if in_ms else 10.0**-digits)
@@ -178,7 +178,7 @@ def holds(written, value, about, in_ms):
 def check_phrase(program, where, phrase, measure, said, measured):
     """None when the phrase is in the manual and what it states holds, else what is wrong."""
     # Not inside a longer word or number: "0 dB in" must not match the end of "-60 dB in".
-    pattern = r"(?<![\w.+-])" + f"({check_manual.NUMBER})".join(re.escape(p) for p in phrase.split("#"))
+    pattern = r"(?<![\w.+-])" + f"({stated_figures.NUMBER})".join(re.escape(p) for p in phrase.split("#"))
     match = re.search(pattern, said)
     if not match:
         return f"manual.md no longer says '{phrase.replace('#', '...')}' in {program}'s {where}; change this check with it"
@@ -200,7 +200,7 @@ def check_phrase(program, where, phrase, measure, said, measured):
 def stated_pins(sentence):
     """{pin: the levels the settings line gives it, as written}, and whether it says the lower pins rise."""
     pins = {k: [] for k in range(1, 11)}
-    for first, last, other, level in re.findall(rf"\b[Pp]ins? (\d+)(?:-(\d+)| and (\d+))?(?: all)? at ({check_manual.NUMBER}) dB", sentence):
+    for first, last, other, level in re.findall(rf"\b[Pp]ins? (\d+)(?:-(\d+)| and (\d+))?(?: all)? at ({stated_figures.NUMBER}) dB", sentence):
         named = range(int(first), int(last) + 1) if last else [int(first)] + ([int(other)] if other else [])
         for k in named:
             pins[k].append(level)
@@ -226,23 +226,23 @@ def check_settings(program, sentence, settings, renderer):
     for k in range(1, 11):
         if k in pins:
             for said in pins[k]:
-                problem = check_manual.same_numbers(said, [levels[k - 1]])
+                problem = stated_figures.same_numbers(said, [levels[k - 1]])
                 if problem:
                     problems.append(f"{program}, settings, pin {k}: {problem}")
         elif not (rising and k < lowest_stated):
             problems.append(f"{program}, settings: manual.md states no level for pin {k}; change this check with it")
     for knob, unit in (("OUTPUT", "dB"), ("SHAPE", "ms"), ("ATTACK", "ms"), ("RELEASE", "ms")):
-        parameter = check_manual.KNOB_NAMES[knob]
+        parameter = stated_figures.KNOB_NAMES[knob]
         value = settings[parameter][1]
-        figure = re.search(rf"\b{knob} ({check_manual.NUMBER}) {unit}\b", sentence)
+        figure = re.search(rf"\b{knob} ({stated_figures.NUMBER}) {unit}\b", sentence)
         end = re.search(rf"\b{knob} at its (shortest|longest)\b", sentence)
         if figure:
-            problem = check_manual.same_numbers(figure.group(0), [value])
+            problem = stated_figures.same_numbers(figure.group(0), [value])
             if problem:
                 problems.append(f"{program}, settings, {knob}: {problem}")
         elif end:
             # Which end of the knob is the shortest time differs from knob to knob: ask the renderer.
-            ends = [check_manual.show_settings(renderer, "--set", f"{parameter}={v}")[parameter][1] for v in (0, 1)]
+            ends = [stated_figures.show_settings(renderer, "--set", f"{parameter}={v}")[parameter][1] for v in (0, 1)]
             if value != (min(ends) if end.group(1) == "shortest" else max(ends)):
                 problems.append(f"{program}, settings, {knob}: says '{end.group(0)}', the program gives {value:g} {unit}")
         elif knob in sentence or knob == "OUTPUT":
@@ -258,7 +258,7 @@ def check_programs(manual, fresh_dir, renderer):
         if program not in generate_manual.PROGRAMS:
             problems.append(f"manual.md describes a program {program} the generator does not measure")
             continue
-        settings = check_manual.show_settings(renderer, "--program", program)
+        settings = stated_figures.show_settings(renderer, "--program", program)
         problems += check_settings(program, re.split(r"\.(?= |$)", text)[0], settings, renderer)
         measured = Measured(fresh_dir, program)
         for name, where, phrase, measure in PHRASES:
