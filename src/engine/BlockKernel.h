@@ -296,8 +296,8 @@ private:
                 scratch.threshold[j] = seg.thresholdDb;
                 scratch.pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
             }
-            state.levelDb = u;
-            state.pinGainDb = g;
+            state.levelDb = flushSubnormal (u);
+            state.pinGainDb = flushSubnormal (g);
             pins = segmentOf (u).activePins;
         }
 
@@ -460,8 +460,8 @@ private:
             }
         }
 
-        state.levelDb = levelDb;
-        state.pinGainDb = pinGainDb;
+        state.levelDb = flushSubnormal (levelDb);
+        state.pinGainDb = flushSubnormal (pinGainDb);
         state.previousTargetDb = previousTarget;
         state.detectors[0] = {peak0, smooth0};
         state.detectors[1] = linked ? state.detectors[0] : ChannelDetector{peak1, smooth1};

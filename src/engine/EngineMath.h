@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cfloat>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -52,6 +53,11 @@ inline double timeCoeff (double ms, double sampleRate) noexcept { return std::ex
 
 /** Zero, subnormal, infinite and NaN values become 0.0. */
 inline double flushNonNormal (double x) noexcept { return std::isnormal (x) ? x : 0.0; }
+
+/** Subnormal values become 0.0; every other value, the infinities included, is kept. For what a
+    recursion carries towards 0 dB from block to block: once subnormal it would stay so (s * g
+    rounds back to g) and slow every frame after. */
+inline double flushSubnormal (double x) noexcept { return std::abs (x) < DBL_MIN ? 0.0 : x; }
 
 inline double gainDbFromValue (float v) noexcept { return 40.0 * (double) v - 20.0; }
 inline double shapeMsFromValue (float v) noexcept { return 70.0 * (1.0 - (double) v) + 15.0; }

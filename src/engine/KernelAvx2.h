@@ -162,8 +162,8 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
         _mm256_store_pd (scratch.attackOf + j, _mm256_blendv_pd (attack, kneeAttack, faster));
     }
     const int last = (n - 1) & 3;
-    state.levelDb = laneOf (u, last);
-    state.pinGainDb = laneOf (g, last);
+    state.levelDb = vantorel::flushSubnormal (laneOf (u, last));
+    state.pinGainDb = vantorel::flushSubnormal (laneOf (g, last));
     state.previousTargetDb = laneOf (y, last);
 }
 

@@ -364,5 +364,34 @@ TEST_P (EngineAccuracy, FloatSamplesGiveTheDoubleResultRoundedToFloat)
     }
 }
 
+// A recursion that approaches 0 dB would pass through subnormal values and, carried from block to
+// block, stay there (s * g rounds back to g), costing a slow multiply-add per frame for good.
+TEST_P (EngineAccuracy, CarriedValuesNeverSettleSubnormal)
+{
+    struct Start
+    {
+        const char* what;
+        double sample, levelDb, pinGainDb;
+    };
+    // Silence lies in a band whose target is 0 dB; a full-scale level approached from above.
+    for (const auto& start : {Start{"the pin gain in silence", 0.0, 0.0, -3.0}, Start{"the level at full scale", 1.0, 3.0, 0.0}})
+    {
+        SCOPED_TRACE (start.what);
+        CompressorState state;
+        state.levelDb = start.levelDb;
+        state.pinGainDb = start.pinGainDb;
+        std::vector<double> left (512), right (512);
+        for (int block = 0; block < 60 * 48000 / 512; ++block)
+        {
+            std::fill (left.begin(), left.end(), start.sample);
+            std::fill (right.begin(), right.end(), start.sample);
+            vantorel::processFrames (
+                state, [] (KnobValues&) {}, rate, left.data(), right.data(), 512);
+            ASSERT_NE (std::fpclassify (state.pinGainDb), FP_SUBNORMAL) << "after block " << block;
+            ASSERT_NE (std::fpclassify (state.levelDb), FP_SUBNORMAL) << "after block " << block;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"AvxFma", true}, KernelPath{"Sse2", false}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });

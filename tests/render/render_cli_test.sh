@@ -695,6 +695,12 @@ assert len({r["normalise_gain_db"] for r in rows}) == 1, rows
 for r in rows:
     assert r["album_files"] == 2 and abs(r["album_lufs"] - -16) < 0.01 and r["target_reached"] is True, r
 PY
+    # An album with a file that cannot be measured: its gain is unknown, so no file of it is written.
+    echo "not audio" > tgt-broken.wav
+    "$render" --quiet --target-lufs -16 --album tgt-quiet.wav tgt-broken.wav -o tgt-album-broken/ 2> err.txt
+    code=$?
+    [ "$code" -eq 2 ] && [ -z "$(ls -A tgt-album-broken 2> /dev/null)" ] && grep -q "1 of 2 could not be measured" err.txt \
+        || fail "--album with an unreadable file: exit $code, wrote '$(ls -A tgt-album-broken 2> /dev/null)': $(cat err.txt)"
     # Silence, and a tone shorter than one gating block: unity gain, said, nothing made of nothing.
     python3 -c "
 import wave

@@ -708,7 +708,22 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
                 code = code == exitDone ? (int) exitInterrupted : code;
             worst = std::max (worst, (int) exitInterrupted);
         }
-        else if (!measured.empty())
+        else if (measured.size() != jobs.size())
+        {
+            // The album's one gain comes from every file's loudness: without one it would be
+            // another gain, so none of the files is written.
+            const auto missing = std::to_string (jobs.size() - measured.size()) + " of " + std::to_string (jobs.size());
+            for (size_t i = 0; i < jobs.size(); ++i)
+                if (jobCodes[i] == exitDone)
+                {
+                    jobCodes[i] = failed (InputFileError ("not written: '" + jobs[i].output.getFullPathName().toStdString() +
+                                                          "': the album's gain needs the loudness of every file, and " + missing +
+                                                          " could not be measured"),
+                                          (int) i, progress);
+                    worst = std::max (worst, jobCodes[i]);
+                }
+        }
+        else
         {
             const auto album = albumNormalisation (measured, options);
             worst = std::max (worst, forEachJob (jobs, threads, progress, make, jobCodes,
