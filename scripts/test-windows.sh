@@ -44,7 +44,11 @@ if [[ ${1:-} == --in-session ]]; then
     exit 0
 fi
 
-mapfile -t outputs < <(scripts/build-windows.sh)
+# Through a file: a failed build must stop the run here, which a process substitution would hide.
+built=$(mktemp)
+scripts/build-windows.sh > "$built"
+mapfile -t outputs < "$built"
+rm -f "$built"
 standalone=${outputs[1]}
 renderer=${outputs[2]}
 setup=$(scripts/package-windows.sh "${outputs[@]}")

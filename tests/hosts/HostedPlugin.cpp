@@ -45,6 +45,7 @@ namespace
         identifier = VANTOREL_TEST_LV2_URI;
         return lv2;
 #else
+        juce::ignoreUnused (problem);
         return {};
 #endif
     }
