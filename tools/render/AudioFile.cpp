@@ -384,7 +384,8 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
 
 void AudioWriter::finish()
 {
-    if (sf_close (handle->file.release()) != 0)
+    const auto closer = handle->file.get_deleter();
+    if (closer.close (handle->file.release()) != 0)
         throw AudioFileError (("cannot finish " + name).toStdString());
     // libsndfile's close reports success even when the encoder's last pages were never written.
     if (const auto problem = checkWritten (temp.getFile(), framesWritten, channels, rate); problem.isNotEmpty())

@@ -9,7 +9,9 @@
 struct SoundFileCloser
 {
     void* systemHandle = nullptr;
-    void operator() (SNDFILE* file) const noexcept;
+    /** sf_close's result: not 0 when the file could not be finished. */
+    int close (SNDFILE* file) const noexcept;
+    void operator() (SNDFILE* file) const noexcept { close (file); }
 };
 using SoundFileHandle = std::unique_ptr<SNDFILE, SoundFileCloser>;
 

@@ -1,7 +1,7 @@
 #include "SoundFileOpen.h"
 
 // An open file can always be unlinked here.
-void SoundFileCloser::operator() (SNDFILE* file) const noexcept { sf_close (file); }
+int SoundFileCloser::close (SNDFILE* file) const noexcept { return sf_close (file); }
 
 SoundFileHandle openSoundFile (const juce::File& file, int mode, SF_INFO& info, WhileOpen, juce::String& error)
 {

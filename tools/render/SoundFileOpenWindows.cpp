@@ -74,11 +74,12 @@ juce::String systemMessage (DWORD code)
 }
 } // namespace
 
-void SoundFileCloser::operator() (SNDFILE* file) const noexcept
+int SoundFileCloser::close (SNDFILE* file) const noexcept
 {
-    sf_close (file);
-    if (systemHandle != nullptr)
-        CloseHandle (handleOf (systemHandle));
+    const int result = sf_close (file);
+    if (systemHandle != nullptr && !CloseHandle (handleOf (systemHandle)))
+        return result != 0 ? result : SF_ERR_SYSTEM;
+    return result;
 }
 
 SoundFileHandle openSoundFile (const juce::File& file, int mode, SF_INFO& info, WhileOpen use, juce::String& error)
