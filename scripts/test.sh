@@ -73,8 +73,9 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanit
 ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^(editor_lifecycle_tests|update_check_tests)$'
 VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
     build-tsan/tests/hosts/vantorel_host_tests_artefacts/RelWithDebInfo/vantorel_host_tests --gtest_filter='*ConformanceThreads*:*Soak.*'
-# The renderer's reader, processor and writer threads, its batches and its failure paths.
-bash tests/render/render_cli_test.sh "$PWD/build-tsan/tools/vantorel-render"
+# The renderer's reader, processor and writer threads, its batches and its failure paths. A second
+# request to stop ends the run at once with _exit, leaving its threads by design: not a leak.
+TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" bash tests/render/render_cli_test.sh "$PWD/build-tsan/tools/vantorel-render"
 unset TSAN_OPTIONS
 
 scripts/test-windows.sh # Windows build, installer and their tests under Wine
