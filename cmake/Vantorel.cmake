@@ -34,8 +34,9 @@ set(VANTOREL_SOURCES
 target_sources(Vantorel PRIVATE ${VANTOREL_SOURCES})
 target_include_directories(Vantorel PUBLIC "${CMAKE_CURRENT_SOURCE_DIR}/src")
 
-# Our own code is warning-free; the framework's sources keep their own flags.
-set_source_files_properties(${VANTOREL_SOURCES} PROPERTIES COMPILE_OPTIONS "-Werror")
+# Our own code is warning-free. On the target, not on each file: the framework's sources compile
+# with warnings off, so it reaches ours alone, and files without options of their own can be batched.
+target_compile_options(Vantorel PRIVATE -Werror)
 
 target_compile_definitions(Vantorel
     PUBLIC

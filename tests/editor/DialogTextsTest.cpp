@@ -1,5 +1,6 @@
 #include "editor/DialogTexts.h"
 #include "DialogAnswerer.h"
+#include "EditorTestSupport.h"
 #include "ScopedLocale.h"
 #include "editor/UiLanguage.h"
 
@@ -9,7 +10,7 @@ namespace
 {
 juce::String utf8 (const char* text) { return juce::String::fromUTF8 (text); }
 
-struct LanguageRow
+struct DialogRow
 {
     const char* lang;
     UiLanguage language;
@@ -22,7 +23,7 @@ struct LanguageRow
 };
 
 // Full-width question marks (U+FF1F) in the Japanese and Chinese offers; only the Japanese one ends in a blank.
-const LanguageRow rows[] = {
+const DialogRow rows[] = {
     {"en_US.UTF-8", UiLanguage::english, "New Vantorel is released", "Do you want to get the new version ? ", "Yes, open the webpage",
      "No, check later", "About Vantorel",
      "Version:1.0.3\n\nSound design : PELMORA-AUDIO Sound Team\nUI Design : PELMORA-AUDIO Design Studio\n"
@@ -58,12 +59,6 @@ juce::String charactersWithoutGlyph (juce::Typeface& face, const juce::String& t
                 lacking += juce::String::charToString (c);
     }
     return lacking;
-}
-
-juce::String defaultSansSerifFace()
-{
-    auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
-    return lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
 }
 } // namespace
 

@@ -26,6 +26,13 @@ bool pumpUntil (Condition condition, int limitMs = 3000)
     return condition();
 }
 
+/** The face the default look and feel gives an ordinary font: what the interface language chose. */
+inline juce::String defaultSansSerifFace()
+{
+    auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
+    return lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
+}
+
 inline juce::Image picture (const char* data, int size) { return juce::ImageCache::getFromMemory (data, size); }
 inline juce::Image backgroundPicture() { return picture (BinaryData::background_png, BinaryData::background_pngSize); }
 inline juce::Image pinPicture() { return picture (BinaryData::pin_png, BinaryData::pin_pngSize); }

@@ -41,12 +41,6 @@ const LanguageRow languageRows[] = {
     {"", "C", "", "ja_JP.UTF-8", UiLanguage::english},
     {"", "POSIX", "zh_CN.UTF-8", "", UiLanguage::english},
 };
-
-juce::String defaultSansSerifFace()
-{
-    auto& lookAndFeel = juce::Desktop::getInstance().getDefaultLookAndFeel();
-    return lookAndFeel.getTypefaceForFont (juce::Font (14.0f))->getName();
-}
 } // namespace
 
 TEST (UiLanguage, FirstPreferredLanguageDecides)
@@ -97,13 +91,13 @@ TEST (UiLanguage, TypefaceFallsBackToWhatTheSystemHas)
 // One process-wide setting: the steps run in order in one test.
 TEST (UiLanguage, EditorSetsTheDefaultFaceOnceAndNeverRevertsIt)
 {
-    const auto englishFace = defaultSansSerifFace();
+    const auto englishFace = editortest::defaultSansSerifFace();
     editortest::OfflineProcessor processor;
 
     {
         const ScopedLocale locale ("", "", "", "en_US.UTF-8");
         VantorelAudioProcessorEditor editor (processor.editorContext());
-        EXPECT_EQ (defaultSansSerifFace(), englishFace);
+        EXPECT_EQ (editortest::defaultSansSerifFace(), englishFace);
     }
 
     const auto installed = juce::Font::findAllTypefaceNames();
@@ -114,16 +108,16 @@ TEST (UiLanguage, EditorSetsTheDefaultFaceOnceAndNeverRevertsIt)
     {
         const ScopedLocale locale ("", "", "", "ja_JP.UTF-8");
         VantorelAudioProcessorEditor editor (processor.editorContext());
-        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::japanese, installed));
+        EXPECT_EQ (editortest::defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::japanese, installed));
     }
     {
         const ScopedLocale locale ("zh_TW", "", "", "");
         VantorelAudioProcessorEditor editor (processor.editorContext());
-        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
+        EXPECT_EQ (editortest::defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
     }
     {
         const ScopedLocale locale ("", "", "", "en_US.UTF-8");
         VantorelAudioProcessorEditor editor (processor.editorContext());
-        EXPECT_EQ (defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
+        EXPECT_EQ (editortest::defaultSansSerifFace(), typefaceNameForLanguage (UiLanguage::chinese, installed));
     }
 }
