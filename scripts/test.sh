@@ -6,11 +6,15 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+# Each stage says how far into the run it starts: where the time goes, measured by every run.
+stage() { printf '== %s  [%d min %02d s]\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
+
 scripts/install-deps.sh
 
-echo "== code style"
+stage "code style"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
 
+stage "Release build"
 scripts/build.sh
 
 # The host tests load the built bundles: an installed copy with the same URI, left by a run that
@@ -20,10 +24,10 @@ if dpkg-query -W -f '${Status}' vantorel 2> /dev/null | grep -q installed; then
     dpkg --purge vantorel > /dev/null
 fi
 
-echo "== test suite"
+stage "test suite"
 ctest --test-dir build --output-on-failure -j2 --timeout 900
 
-echo "== Debian package: built, checked by lintian, installed, then used from /usr as a user would"
+stage "Debian package: built, checked by lintian, installed, then used from /usr as a user would"
 deb=$(BUILD_DIR=build scripts/package.sh) # from the tree just tested
 lintian --fail-on error "$deb"
 # What the framework loads with dlopen is not found by dpkg-shlibdeps; the package names it.
@@ -51,10 +55,11 @@ lean=(-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g -DNDEBUG" -DCMAKE_C_FLAGS_RELWITH
 sanitizers=$PWD/tests/sanitizers
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:suppressions=$sanitizers/ubsan.supp"
 
-echo "== test suite under AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked at every exit)"
+stage "test suite under AddressSanitizer and UndefinedBehaviorSanitizer (leaks checked at every exit)"
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "${lean[@]}" -DVANTOREL_SANITIZE=address,undefined \
     -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-asan -j"${JOBS:-2}"
+stage "AddressSanitizer tree built: its tests"
 # jalv and Python are not built with the sanitizer, so they cannot load the instrumented bundles. The LV2 editor's
 # pixels are judged in the plain run only: under this run's timing the framework's LV2 host does
 # not always size its embedding window (see tests/hosts/CMakeLists.txt); its editor still opens,
@@ -64,11 +69,12 @@ LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 \
     -E '^(vantorel_host_jalv|vantorel_host_categories|vantorel_live_editor_lv2)$'
 
-echo "== threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
+stage "threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \
     -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" -DVANTOREL_SANITIZE=thread \
     -DVANTOREL_EDITOR_TESTS=ON -DVANTOREL_BUILD_BENCH=OFF > /dev/null
 cmake --build build-tsan -j"${JOBS:-2}" --target vantorel_host_tests editor_lifecycle_tests update_check_tests vantorel-render
+stage "ThreadSanitizer tree built: its tests"
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$sanitizers/tsan.supp"
 ctest --test-dir build-tsan --output-on-failure --timeout 1800 -R '^(editor_lifecycle_tests|update_check_tests)$'
 VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
@@ -78,7 +84,9 @@ VANTOREL_SOAK_SECONDS=60 tests/hosts/offline-display.sh \
 TSAN_OPTIONS="$TSAN_OPTIONS:report_thread_leaks=0" bash tests/render/render_cli_test.sh "$PWD/build-tsan/tools/vantorel-render"
 unset TSAN_OPTIONS
 
-scripts/test-windows.sh # Windows build, installer and their tests under Wine
+stage "Windows: build, installer and their tests under Wine"
+scripts/test-windows.sh
 
-echo "== fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
+stage "fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
 scripts/fuzz.sh --runs "${FUZZ_RUNS:-800000}"
+stage "every stage passed"
