@@ -24,8 +24,8 @@ function(vantorel_framework_sources)
     # Each of the framework's module files is a whole build of its own: never batched with others.
     set_property(SOURCE ${_framework_sources} DIRECTORY ${_dirs} PROPERTY SKIP_UNITY_BUILD_INCLUSION ON)
     # The undefined-behaviour checks watch our code and what it instantiates from the framework's
-    # headers; in the framework's own module files they found nothing and took a third of the
-    # sanitizer tree's build. Address and thread checks stay there: a fault of ours shows in them.
+    # headers; in the framework's own module files they found nothing and made them much slower to
+    # compile. Address and thread checks stay there: a fault of ours shows in them.
     if(VANTOREL_SANITIZE MATCHES "undefined")
         set_property(SOURCE ${_framework_sources} DIRECTORY ${_dirs} APPEND PROPERTY COMPILE_OPTIONS -fno-sanitize=undefined)
     endif()
