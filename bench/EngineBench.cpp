@@ -13,6 +13,7 @@
 #include <ctime>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -41,12 +42,48 @@ void reportPerFrame (benchmark::State& st, int block)
         benchmark::Counter ((double) st.iterations() * block, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
-/** The bare per-sample engine: the literal reference or the production kernel. Each block is
-    copied from the source first (the engine works in place), so every iteration sees the
-    same signal; the copy costs the same for every contender. */
-template <bool literal, bool stereo, bool silent>
+/** Holds the kernel to passes of at most `lanes` frames per step (0: the processor's widest)
+    while it lives. */
+class KernelWidth
+{
+public:
+    explicit KernelWidth (int lanes)
+    {
+#if VANTOREL_HAS_AVX2_PATH
+        if (lanes == 0)
+            return;
+        vantorel::fastmath::avx512::available = saved.second && lanes >= 8;
+        vantorel::fastmath::avx2::available = saved.first && lanes >= 4;
+#else
+        (void) lanes;
+#endif
+    }
+
+    ~KernelWidth()
+    {
+#if VANTOREL_HAS_AVX2_PATH
+        vantorel::fastmath::avx2::available = saved.first;
+        vantorel::fastmath::avx512::available = saved.second;
+#endif
+    }
+
+    KernelWidth (const KernelWidth&) = delete;
+    KernelWidth& operator= (const KernelWidth&) = delete;
+
+private:
+#if VANTOREL_HAS_AVX2_PATH
+    const std::pair<bool, bool> saved{vantorel::fastmath::avx2::available, vantorel::fastmath::avx512::available};
+#endif
+};
+
+/** The bare per-sample engine: the literal reference or the production kernel, on its widest
+    passes or held to narrower ones. Each block is copied from the source first (the engine
+    works in place), so every iteration sees the same signal; the copy costs the same for every
+    contender. */
+template <bool literal, bool stereo, bool silent, int lanes = 0>
 void engine (benchmark::State& st)
 {
+    const KernelWidth width (lanes);
     const int block = (int) st.range (0);
     const auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
     std::vector<double> workL ((size_t) block), workR ((size_t) block);
@@ -111,6 +148,8 @@ void processor (benchmark::State& st)
 #define VANTOREL_BENCH_ALL(layout, isStereo, signal, isSilent)                                                                             \
     VANTOREL_BENCH ((engine<true, isStereo, isSilent>), "reference/" layout "/" signal);                                                   \
     VANTOREL_BENCH ((engine<false, isStereo, isSilent>), "kernel/" layout "/" signal);                                                     \
+    VANTOREL_BENCH ((engine<false, isStereo, isSilent, 4>), "kernel-4-lanes/" layout "/" signal);                                          \
+    VANTOREL_BENCH ((engine<false, isStereo, isSilent, 2>), "kernel-2-lanes/" layout "/" signal);                                          \
     VANTOREL_BENCH ((processor<float, isStereo, isSilent>), "processor-float/" layout "/" signal);                                         \
     VANTOREL_BENCH ((processor<double, isStereo, isSilent>), "processor-double/" layout "/" signal)
 
@@ -176,6 +215,11 @@ public:
         const double ghz = std::max (ghzBefore, coreGhz());
         if (ghz > 0.0)
             std::printf ("\ncore clock estimated from a chain of dependent additions: %.2f GHz\n", ghz);
+        int widest = 2;
+#if VANTOREL_HAS_AVX2_PATH
+        widest = vantorel::fastmath::avx512::available ? 8 : vantorel::fastmath::avx2::available ? 4 : 2;
+#endif
+        std::printf ("\"kernel\" takes the widest passes this processor runs: %d frames per step\n", widest);
         std::printf ("\n%-40s %12s %12s %10s %12s\n", "production variant", "ns/frame", "reference", "ratio", "cycles/frame");
         for (const auto& [name, ns] : perFrame)
         {

@@ -5,6 +5,7 @@
 #include "FastMath.h"
 #include "FastMathAvx2.h"
 #include "KernelAvx2.h"
+#include "KernelAvx512.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -19,9 +20,10 @@ namespace vantorel
 /**
     Runs of frames that share one set of knob values, processed in three passes: input levels
     for the whole run (vectorised), the per-sample recursion entirely in dB, and the output
-    gains for the whole run (vectorised, one exponential per frame for both channels). With AVX2
-    and FMA every pass, the recursions included, takes four frames per step (KernelAvx2.h);
-    otherwise two-lane passes and recursions two frames per step.
+    gains for the whole run (vectorised, one exponential per frame for both channels). With
+    AVX-512 every pass, the recursions included, takes eight frames per step (KernelAvx512.h),
+    with AVX2 and FMA four (KernelAvx2.h); otherwise two-lane passes and recursions two frames
+    per step.
 
     Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
     stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
@@ -49,28 +51,34 @@ public:
         if (n & 1) // an odd run is padded for the pairwise passes
             scratch.level[n] = scratch.gainDb[0][n] = scratch.gainDb[1][n] = scratch.pinDb[n] = scratch.threshold[n] =
                 scratch.reductionDb[n] = 0.0;
-        bool wide = false;
-#if VANTOREL_HAS_AVX2_PATH
-        wide = fastmath::avx2::available;
-#endif
-        bool inRange;
-        if (wide)
+        const int lanes = laneCount();
+        bool inRange = false;
+#if VANTOREL_HAS_AVX512_PATH
+        if (lanes == 8)
         {
+            inRange = kernelavx512::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
+            if (inRange && linked)
+            {
+                kernelavx512::levelPass (state, n);
+                kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
+                return linkedRunDone();
+            }
+        }
+#endif
 #if VANTOREL_HAS_AVX2_PATH
+        if (lanes == 4)
+        {
             inRange = kernelavx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
             if (inRange && linked)
             {
                 kernelavx2::levelPass (state, n);
                 kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
-                state.detectors[1] = stereo ? state.detectors[0] : ChannelDetector{};
-                return segmentOf (state.levelDb).activePins;
+                return linkedRunDone();
             }
+        }
 #endif
-        }
-        else
-        {
+        if (lanes == 2)
             inRange = inputLevels (left, stereo ? right : nullptr, scratch.level, n);
-        }
 
         slowFrames = 0;
         int pins;
@@ -101,6 +109,28 @@ public:
 
 private:
     using Segment = BandSegment;
+
+    /** Frames per step of the widest passes this processor runs: 8 (AVX-512), 4 (AVX2 and FMA)
+        or 2. */
+    static int laneCount() noexcept
+    {
+#if VANTOREL_HAS_AVX512_PATH
+        if (fastmath::avx512::available)
+            return 8;
+#endif
+#if VANTOREL_HAS_AVX2_PATH
+        if (fastmath::avx2::available)
+            return 4;
+#endif
+        return 2;
+    }
+
+    /** The end of a run the wide passes took whole: both detectors hold the linked values. */
+    int linkedRunDone() noexcept
+    {
+        state.detectors[1] = stereo ? state.detectors[0] : ChannelDetector{};
+        return segmentOf (state.levelDb).activePins;
+    }
 
     using SlowFrame = RunScratch::SlowFrame;
 
@@ -203,6 +233,8 @@ private:
             out[1] = c * c;
             out[2] = out[1] * c;
             out[3] = out[1] * out[1];
+            for (int k = 4; k < 8; ++k)
+                out[k] = out[3] * out[k - 4];
         };
         powers (derived.levelCoeff, derived.levelPow);
         powers (derived.shape, derived.shapePow);

@@ -54,10 +54,10 @@ struct DerivedValues
     BandSegment segments[numPins + 2]{};
     BandSegment segmentOfStep[21]{};       ///< the band of each 3 dB step from -63 dB
     double bandThresholdDb[numPins + 2]{}; ///< the segments' thresholds and targets as plain tables,
-    double bandTargetDb[numPins + 2]{};    ///< for four-lane look-ups
-    /// The first four powers of the level, shape and release coefficients: a recursion advanced
-    /// four frames at a time multiplies its carried value by them.
-    double levelPow[4]{}, shapePow[4]{}, releasePow[4]{};
+    double bandTargetDb[numPins + 2]{};    ///< for look-ups in registers
+    /// The first eight powers of the level, shape and release coefficients: a recursion advanced
+    /// four or eight frames at a time multiplies its carried value by them.
+    double levelPow[8]{}, shapePow[8]{}, releasePow[8]{};
     std::array<float, numPins> segmentPins{};
     bool segmentsValid = false;
 };

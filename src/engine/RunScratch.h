@@ -15,12 +15,12 @@ struct RunScratch
         double left, right;
     };
 
-    alignas (32) double level[maxRun];
-    alignas (32) double gainDb[2][maxRun];
-    alignas (32) double pinDb[maxRun];
-    alignas (32) double threshold[maxRun];
-    alignas (32) double reductionDb[maxRun];
-    alignas (32) double attackOf[maxRun];
+    alignas (64) double level[maxRun];
+    alignas (64) double gainDb[2][maxRun];
+    alignas (64) double pinDb[maxRun];
+    alignas (64) double threshold[maxRun];
+    alignas (64) double reductionDb[maxRun];
+    alignas (64) double attackOf[maxRun];
     SlowFrame slow[maxRun];
 };
 

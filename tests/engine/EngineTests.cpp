@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
 
 using vantorel::CompressorState;
@@ -277,23 +278,26 @@ void expectMatchesReference (unsigned seed, const GateOptions& options)
     }
 }
 
-/** Which passes the kernel runs: the four-lane ones (AVX2 and FMA, where the processor has
-    them) or the two-lane ones every x86-64 processor has. */
+/** Which passes the kernel runs: eight-lane (AVX-512), four-lane (AVX2 and FMA) or the two-lane
+    ones every x86-64 processor has. */
 struct KernelPath
 {
     const char* name;
-    bool fourLanes;
+    int lanes;
 };
 
 void PrintTo (const KernelPath& path, std::ostream* out) { *out << path.name; }
 
-bool fourLanesSupported()
+bool lanesSupported (int lanes)
 {
 #if VANTOREL_HAS_AVX2_PATH
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
-#else
-    return false;
+    const bool avx2 = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    if (lanes == 8)
+        return avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl");
+    if (lanes == 4)
+        return avx2;
 #endif
+    return lanes == 2;
 }
 
 /** Every accuracy test on each path the processor running the tests can take; the engine's own
@@ -303,23 +307,25 @@ class EngineAccuracy : public testing::TestWithParam<KernelPath>
 protected:
     void SetUp() override
     {
-        if (GetParam().fourLanes && !fourLanesSupported())
-            GTEST_SKIP() << "this processor lacks AVX2 or FMA";
+        if (!lanesSupported (GetParam().lanes))
+            GTEST_SKIP() << "this processor lacks the instructions of the " << GetParam().name << " path";
 #if VANTOREL_HAS_AVX2_PATH
-        vantorel::fastmath::avx2::available = GetParam().fourLanes;
+        vantorel::fastmath::avx2::available = GetParam().lanes >= 4;
+        vantorel::fastmath::avx512::available = GetParam().lanes == 8;
 #endif
     }
 
     void TearDown() override
     {
 #if VANTOREL_HAS_AVX2_PATH
-        vantorel::fastmath::avx2::available = saved;
+        vantorel::fastmath::avx2::available = saved.first;
+        vantorel::fastmath::avx512::available = saved.second;
 #endif
     }
 
 private:
 #if VANTOREL_HAS_AVX2_PATH
-    const bool saved = vantorel::fastmath::avx2::available;
+    const std::pair<bool, bool> saved{vantorel::fastmath::avx2::available, vantorel::fastmath::avx512::available};
 #endif
 };
 } // namespace
@@ -393,5 +399,5 @@ TEST_P (EngineAccuracy, CarriedValuesNeverSettleSubnormal)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"AvxFma", true}, KernelPath{"Sse2", false}),
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"Avx512", 8}, KernelPath{"AvxFma", 4}, KernelPath{"Sse2", 2}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
