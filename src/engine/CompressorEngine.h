@@ -39,6 +39,39 @@ struct ReadAtEveryFrame
     }
 };
 
+/** The first frame in [from, limit) before which `source` gives values other than `current`
+    (then in `next`), or `limit`. Polls each frame once. */
+template <typename KnobSource>
+inline int nextChange (KnobSource& source, KnobValues& next, const KnobValues& current, int from, int limit) noexcept
+{
+    for (int frame = from; frame < limit; ++frame)
+        if (source.poll (next) && !sameKnobs (next, current))
+            return frame;
+    return limit;
+}
+
+/** nextChange in a function of its own, for sources whose poll is a load and a compare while the
+    values stand still (they say so by `static constexpr bool pollsByChangeCount = true`): inlined
+    into the engine's loop, that loop's counter would live in memory for want of registers, costing
+    several cycles a frame where one suffices. Sources that read every value at every poll gain more
+    from being inlined. */
+template <typename KnobSource>
+[[gnu::noinline]] int nextChangeOutOfLine (KnobSource& source, KnobValues& next, const KnobValues& current, int from, int limit) noexcept
+{
+    return nextChange (source, next, current, from, limit);
+}
+
+template <typename KnobSource, typename = void>
+struct PollsByChangeCount : std::false_type
+{
+};
+
+template <typename KnobSource>
+struct PollsByChangeCount<KnobSource, std::void_t<decltype (KnobSource::pollsByChangeCount)>>
+    : std::bool_constant<KnobSource::pollsByChangeCount>
+{
+};
+
 /**
     The per-sample engine. Processes n frames in place and returns how many pins are active
     after the last one (0..10).
@@ -71,18 +104,14 @@ VANTOREL_SCALAR_KNOBS int processFramesFrom (CompressorState& state, KnobSource&
             current = next;
         else
             source.poll (current);
-        haveNext = false;
 
         const int limit = std::min (numFrames, start + BlockKernel::maxRun);
-        int end = start + 1;
-        for (; end < limit; ++end)
-        {
-            if (source.poll (next) && !sameKnobs (next, current))
-            {
-                haveNext = true;
-                break;
-            }
-        }
+        int end;
+        if constexpr (PollsByChangeCount<KnobSource>::value)
+            end = nextChangeOutOfLine (source, next, current, start + 1, limit);
+        else
+            end = nextChange (source, next, current, start + 1, limit);
+        haveNext = end < limit;
 
         activePins = kernel.run (current, left + start, right != nullptr ? right + start : nullptr, end - start);
         start = end;

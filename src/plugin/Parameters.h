@@ -93,6 +93,8 @@ void writeParameter (juce::RangedAudioParameter& param, float plainValue);
 class ParameterKnobs
 {
 public:
+    static constexpr bool pollsByChangeCount = true;
+
     ParameterKnobs (const std::array<VantorelFloatParameter*, 15>& parameters, const ParameterChanges& changeCount) noexcept
         : params (parameters), changes (changeCount)
     {

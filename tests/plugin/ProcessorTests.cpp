@@ -444,6 +444,8 @@ namespace
     another thread's write would land between two frames of a block. Each frame is polled once. */
 struct WritesBeforeFrames
 {
+    static constexpr bool pollsByChangeCount = ParameterKnobs::pollsByChangeCount; // the engine's loop for the processor's source
+
     ParameterKnobs& source;
     const std::multimap<long, std::pair<int, float>>& writes; ///< frame -> (parameter index, value)
     VantorelAudioProcessor& processor;
