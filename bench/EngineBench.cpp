@@ -8,9 +8,12 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <limits>
 #include <map>
 #include <string>
 #include <utility>
@@ -76,6 +79,27 @@ private:
 #endif
 };
 
+/** Knobs that stand still, polled as the processor polls its parameters: a change count read at
+    every frame, the values read again only when it moved. */
+struct CountedKnobs
+{
+    static constexpr bool pollsByChangeCount = true;
+
+    const vantorel::KnobValues& values;
+    const std::atomic<std::uint32_t>& changes;
+    std::uint32_t seen = std::numeric_limits<std::uint32_t>::max();
+
+    bool poll (vantorel::KnobValues& knobs) noexcept
+    {
+        const auto count = changes.load (std::memory_order_acquire);
+        if (count == seen)
+            return false;
+        seen = count;
+        knobs = values;
+        return true;
+    }
+};
+
 /** The bare per-sample engine: the literal reference or the production kernel, on its widest
     passes or held to narrower ones. Each block is copied from the source first (the engine
     works in place), so every iteration sees the same signal; the copy costs the same for every
@@ -90,6 +114,9 @@ void engine (benchmark::State& st)
     vantorel::CompressorState cs;
     const vantorel::KnobValues knobs;
     const auto readKnobs = [&] (vantorel::KnobValues& k) { k = knobs; };
+    const std::atomic<std::uint32_t> changes{0};
+    CountedKnobs source{knobs, changes};
+    vantorel::KnobValues current;
     int pos = 0;
     for (auto _ : st)
     {
@@ -101,7 +128,7 @@ void engine (benchmark::State& st)
         if constexpr (literal)
             reference::processBlock (cs, readKnobs, rate, workL.data(), right, block);
         else
-            vantorel::processFrames (cs, readKnobs, rate, workL.data(), right, block);
+            vantorel::processFramesFrom (cs, source, current, rate, workL.data(), right, block);
         benchmark::DoNotOptimize (workL.data());
         pos += block;
     }
