@@ -16,8 +16,10 @@
 #define VANTOREL_AVX512_PASS __attribute__ ((target (VANTOREL_AVX512_TARGET)))
 
 // GCC 12 warns of the intrinsics' own deliberately undefined operands once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace vantorel::fastmath::avx512
 {
@@ -158,6 +160,8 @@ VANTOREL_AVX512 __m512d expAnyRange (__m512d y)
 
 } // namespace vantorel::fastmath::avx512
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif

@@ -11,8 +11,10 @@
 #if VANTOREL_HAS_AVX512_PATH
 
 // GCC 12 warns of the intrinsics' own deliberately undefined operands once they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 
 namespace vantorel::kernelavx512
 {
@@ -220,6 +222,8 @@ VANTOREL_AVX512_PASS void gainPass (CompressorState& state, Sample* left, Sample
 
 } // namespace vantorel::kernelavx512
 
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
 
 #endif
