@@ -174,12 +174,14 @@ void printMachine()
     std::printf ("cpus:    %ld online\n", sysconf (_SC_NPROCESSORS_ONLN));
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     // Our engine picks its passes from these at run time: eight frames per step with all of the
-    // first line, four with the second, otherwise two.
+    // first, four with the second, otherwise two.
     __builtin_cpu_init();
-    std::printf ("vector:  AVX-512 F/DQ/VL %s; AVX2 and FMA %s\n",
-                 __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl") ? "yes"
-                                                                                                                                  : "no",
-                 __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma") ? "yes" : "no");
+    const bool eight = __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") && __builtin_cpu_supports ("avx512vl") &&
+                       __builtin_cpu_supports ("avx512vbmi");
+    const bool four = __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    const int lanes = eight && four ? 8 : (four ? 4 : 2);
+    std::printf ("vector:  AVX-512 F/DQ/VL/VBMI %s; AVX2 and FMA %s: our engine takes %d frames per step\n", eight ? "yes" : "no",
+                 four ? "yes" : "no", lanes);
 #endif
     std::printf ("kernel:  %s %s %s %s\n", u.sysname, u.release, u.version, u.machine);
     std::printf ("build:   %s; our LV2 compiled with %s\n", VANTOREL_BUILD_TYPE, VANTOREL_BUILD_FLAGS);

@@ -24,12 +24,14 @@
 namespace vantorel::fastmath::avx512
 {
 
-/** Whether the eight-lane passes run: the processor has AVX-512 F, DQ and VL (every one with
-    AVX-512 but the first accelerator cards) besides AVX2 and FMA. Tests may switch it off to
+/** Whether the eight-lane passes run: the processor has AVX-512 F, DQ and VL besides AVX2 and
+    FMA, and VBMI as well. The last is no instruction the passes use: it tells apart the first
+    server processors with AVX-512, which lower the clock of the whole core for a while after
+    such work, and there the four-lane passes serve the host better. Tests may switch it off to
     check the narrower passes on the same machine. */
-inline bool available =
-    (__builtin_cpu_init(), __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
-                               __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"));
+inline bool available = (__builtin_cpu_init(), __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512dq") &&
+                                                   __builtin_cpu_supports ("avx512vl") && __builtin_cpu_supports ("avx512vbmi") &&
+                                                   __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"));
 
 VANTOREL_AVX512 __m512d set (double v) { return _mm512_set1_pd (v); }
 VANTOREL_AVX512 __m512i set64 (long long v) { return _mm512_set1_epi64 (v); }
