@@ -19,6 +19,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace vantorel::fastmath::avx512
@@ -148,16 +149,19 @@ VANTOREL_AVX512 __m512d exp (__m512d y)
     return _mm512_castsi512_pd (_mm512_add_epi64 (_mm512_castpd_si512 (_mm512_fmadd_pd (t, p, t)), twoToK));
 }
 
+/** One lane's value, by a permute: no array on the stack, whose 64-byte alignment neither
+    MinGW nor the address sanitizer's stack frames give. */
+VANTOREL_AVX512 double laneOf (__m512d v, int lane) { return _mm512_cvtsd_f64 (_mm512_permutexvar_pd (set64 (lane), v)); }
+
 /** e^y lane by lane, the library function where some |y| reaches 700 (a gain beyond ±6000 dB). */
 VANTOREL_AVX512 __m512d expAnyRange (__m512d y)
 {
     if (__builtin_expect (_mm512_cmp_pd_mask (absolute (y), set (700.0), _CMP_LT_OQ) == 0xff, 1))
         return exp (y);
-    double lanes[8]; // unaligned: MinGW does not align the stack to 64 bytes
-    _mm512_storeu_pd (lanes, y);
-    for (double& v : lanes)
-        v = std::exp (v);
-    return _mm512_loadu_pd (lanes);
+    __m512d out = y;
+    for (int lane = 0; lane < 8; ++lane)
+        out = _mm512_mask_mov_pd (out, (__mmask8) (1u << lane), set (std::exp (laneOf (y, lane))));
+    return out;
 }
 
 } // namespace vantorel::fastmath::avx512

@@ -14,6 +14,7 @@
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 
 namespace vantorel::kernelavx512
@@ -30,13 +31,6 @@ VANTOREL_AVX512 __m512d shift (__m512d v, __m512d fill)
 
 /** The last lane in every lane: the value a group carries into the next one. */
 VANTOREL_AVX512 __m512d lastLane (__m512d v) { return _mm512_permutexvar_pd (set64 (7), v); }
-
-VANTOREL_AVX512 double laneOf (__m512d v, int lane)
-{
-    double lanes[8]; // unaligned: MinGW does not align the stack to 64 bytes
-    _mm512_storeu_pd (lanes, v);
-    return lanes[lane];
-}
 
 /** A table of twelve bands in two registers. */
 struct BandTable
