@@ -52,17 +52,18 @@ VANTOREL_AVX512 void storeFirst (float* p, __m512d v, int count) { _mm256_mask_s
 
 VANTOREL_AVX512 __m512d absolute (__m512d x) { return _mm512_abs_pd (x); }
 
-/** Lanes whose value is finite: neither NaN nor infinite, by the processor's classification. */
-VANTOREL_AVX512 __mmask8 finite (__m512d x) { return _knot_mask8 (_mm512_fpclass_pd_mask (x, 0x99)); }
+/** Lanes whose value is infinite or NaN, by the processor's classification. */
+VANTOREL_AVX512 __mmask8 nonFinite (__m512d x) { return _mm512_fpclass_pd_mask (x, 0x99); }
 
 /** |x| for finite x, 0 for infinities and NaN. */
-VANTOREL_AVX512 __m512d cleanMagnitude (__m512d x) { return _mm512_maskz_mov_pd (finite (x), absolute (x)); }
+VANTOREL_AVX512 __m512d cleanMagnitude (__m512d x) { return _mm512_mask_mov_pd (absolute (x), nonFinite (x), _mm512_setzero_pd()); }
 
 /** x where finite, 0 for infinities and NaN. */
-VANTOREL_AVX512 __m512d cleanValue (__m512d x) { return _mm512_maskz_mov_pd (finite (x), x); }
+VANTOREL_AVX512 __m512d cleanValue (__m512d x) { return _mm512_mask_mov_pd (x, nonFinite (x), _mm512_setzero_pd()); }
 
-/** x where it is a normal number, else 0 (zero, subnormal, infinite, NaN). */
-VANTOREL_AVX512 __m512d flushNonNormal (__m512d x) { return _mm512_maskz_mov_pd (_knot_mask8 (_mm512_fpclass_pd_mask (x, 0xbf)), x); }
+/** x where it is a normal number, else 0 (zero, subnormal, infinite, NaN): one classification and
+    one masked move, the shortest step a carried value's chain can take. */
+VANTOREL_AVX512 __m512d flushNonNormal (__m512d x) { return _mm512_mask_mov_pd (x, _mm512_fpclass_pd_mask (x, 0xbf), _mm512_setzero_pd()); }
 
 /** std::max (a, b) lane by lane, NaN handling included (see avx2::stdMax). */
 VANTOREL_AVX512 __m512d stdMax (__m512d a, __m512d b) { return _mm512_max_pd (b, a); }
