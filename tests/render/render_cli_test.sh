@@ -27,7 +27,7 @@ basic_checks() {
     cmp -s tried.wav plain.wav && fail "$where: settings had no effect"
     [ "$(head -c 4 tried.bin)" = "VC2!" ] || fail "$where: state file does not start with the blob magic"
 
-    # A mono 16-bit input comes back mono 16-bit when asked for; by default as 32-bit float.
+    # A mono 16-bit input comes back mono 16-bit when asked for, and by default too (dithered).
     python3 - <<'PY' || fail "$where: making a mono input"
 import struct, wave, math
 with wave.open("mono16.wav", "wb") as w:
@@ -38,8 +38,8 @@ PY
     python3 -c "import wave; w = wave.open('mono-out.wav'); assert (w.getnchannels(), w.getsampwidth(), w.getframerate()) == (1, 2, 22050)" \
         || fail "$where: mono 16-bit input not written back as mono 16-bit"
     "$render" --quiet mono16.wav || fail "$where: default output name"
-    python3 -c "import wavdata; c, r, b, f, _ = wavdata.read('mono16-vantorel.wav'); assert (c, r, b, f) == (1, 22050, 32, True)" \
-        || fail "$where: default output is not a mono 32-bit float WAV beside the input"
+    python3 -c "import wavdata; c, r, b, f, _ = wavdata.read('mono16-vantorel.wav'); assert (c, r, b, f) == (1, 22050, 16, False)" \
+        || fail "$where: default output is not a mono 16-bit WAV beside the input"
 
     # Errors: one line, non-zero exit, existing output untouched.
     echo keep > keep.wav
@@ -138,7 +138,7 @@ for round in $(seq 1 20); do
 done
 if [ "$have_encoders" -eq 1 ]; then
     # A 24-bit FLAC render matches the float WAV render to within dither (an independent decoder).
-    "$render" --quiet demo.flac -o r.wav && "$render" --quiet demo.flac -o r.flac || fail "FLAC to WAV and FLAC"
+    "$render" --quiet demo.flac -o r.wav --bit-depth 32f && "$render" --quiet demo.flac -o r.flac || fail "FLAC to WAV and FLAC"
     flac --silent --decode --force -o r-decoded.wav r.flac || fail "flac cannot decode our FLAC"
     python3 - <<'PY' || fail "FLAC render does not match the WAV render within dither"
 import wavdata
@@ -166,9 +166,9 @@ with wave.open("sine16.wav", "wb") as w:
     w.writeframes(b"".join(struct.pack("<hh", int(20000 * math.sin(i / 30)), int(-20000 * math.sin(i / 30))) for i in range(48000)))
 PY
 "$render" --quiet sine16.wav --set dbEnable=0 --bit-depth 16 -o bypass16.wav || fail "bypass to 16 bits"
-"$render" --quiet sine16.wav --set dbEnable=0 -o bypass32.wav || fail "bypass to float"
+"$render" --quiet sine16.wav --set dbEnable=0 -o bypass32.wav --bit-depth 32f || fail "bypass to float"
 "$render" --quiet sine16.wav --set dbOutput=1 --bit-depth 16 -o loud16.wav || fail "loud to 16 bits"
-"$render" --quiet sine16.wav --set dbOutput=1 -o loud32.wav || fail "loud to float"
+"$render" --quiet sine16.wav --set dbOutput=1 -o loud32.wav --bit-depth 32f || fail "loud to float"
 python3 - <<'PY' || fail "dither or clipping"
 import wavdata
 _, _, _, _, src = wavdata.read("sine16.wav")
@@ -196,7 +196,7 @@ PY
 # What was clipped is said: the summary names the count and the report has it; the report's output
 # peaks are those of the file as written (after quantisation), the float peak beside them.
 summary=$("$render" sine16.wav --set dbOutput=1 --bit-depth 16 -o loud16r.wav --report loud16.json) || fail "loud render with a report"
-"$render" --quiet sine16.wav --set dbOutput=1 -o loud32r.wav --report loud32.json || fail "loud float render with a report"
+"$render" --quiet sine16.wav --set dbOutput=1 -o loud32r.wav --bit-depth 32f --report loud32.json || fail "loud float render with a report"
 python3 - "$summary" <<'PY' || fail "clipping count or peaks as written: $summary"
 import json, math, sys, wavdata
 r16, r32 = json.load(open("loud16.json"))[0], json.load(open("loud32.json"))[0]
@@ -222,7 +222,7 @@ mkdir -p d1 d2 && cp sine16.wav stem-a.wav && cp sine16.wav stem-b.wav && cp sin
 "$render" --quiet d1/take.wav d2/take.wav --bit-depth 16 --set dbInput=0.7 || fail "two takes of one name to 16 bits"
 cp stems/stem-a.wav stem-a-first.wav
 "$render" --quiet stem-a.wav -o stems/stem-a.wav --bit-depth 16 --set dbInput=0.7 || fail "a stem again"
-"$render" --quiet stem-a.wav -o stem-float.wav --set dbInput=0.7 || fail "a stem as float"
+"$render" --quiet stem-a.wav -o stem-float.wav --bit-depth 32f --set dbInput=0.7 || fail "a stem as float"
 cmp -s stems/stem-a.wav stem-a-first.wav || fail "a rerun does not write the same bytes"
 python3 - <<'PY' || fail "files of one batch share their dither"
 import wavdata
@@ -262,9 +262,9 @@ done
 
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
 # lost or repeated at the edges of either (the engine itself is exact across block sizes).
-"$render" --quiet sine16.wav --set dbInput=0.7 -o blk-512.wav || fail "render at 512-frame blocks"
+"$render" --quiet sine16.wav --set dbInput=0.7 -o blk-512.wav --bit-depth 32f || fail "render at 512-frame blocks"
 for frames in 1 7 1000 16384 20000 65536; do
-    "$render" --quiet sine16.wav --set dbInput=0.7 --block "$frames" -o "blk-$frames.wav" || fail "render at $frames-frame blocks"
+    "$render" --quiet sine16.wav --set dbInput=0.7 --block "$frames" -o "blk-$frames.wav" --bit-depth 32f || fail "render at $frames-frame blocks"
     cmp -s blk-512.wav "blk-$frames.wav" || fail "$frames-frame blocks render differently from 512-frame blocks"
 done
 
@@ -664,7 +664,7 @@ PY
     # The ceiling holds a file back whose peaks stand far above its loudness: the largest gain under
     # it, said in the summary and the report.
     for ceiling in "" "-3"; do
-        summary=$("$render" tgt-mid.wav --set dbEnable=off --target-lufs -6 ${ceiling:+--max-true-peak $ceiling} \
+        summary=$("$render" tgt-mid.wav --set dbEnable=off --target-lufs -6 --no-limiter ${ceiling:+--max-true-peak $ceiling} \
             -o "tgt-held$ceiling.wav" --report tgt-held.json) || fail "a file to -6 LUFS"
         limit=${ceiling:--1}
         grep -q "target not reached: true-peak ceiling: gain .* (target -6.0 LUFS, ceiling $limit.0 dBTP)" <<<"$summary" \
@@ -719,8 +719,71 @@ assert len(frames) == 3 * 48000 and all(a == 0.0 for x in frames for a in x), "s
 for r in json.load(open("tgt-undefined.json")):
     assert r["normalise_gain_db"] == 0 and r["target_reached"] is False and r["target_limited_by"] == "loudness_undefined", r
 PY
+    # The limiter, on by default with a target: on material made here (synthetic speech, noise phrases
+    # with pauses and level jumps whose peaks stand high as a microphone's do, music-like tones,
+    # full-band noise and a full-scale square, at 44.1 and 48 kHz) every output reads -16 +/- 0.2 LUFS
+    # by ffmpeg's meter with its true peak at most 0.1 dB over -1 dBTP; the report says what it did.
+    if command -v espeak-ng > /dev/null; then
+        espeak-ng -w lim-espeak.wav "Welcome back to the show. Today we talk about loudness, limiters, and the long road to a podcast that sounds right on every phone." \
+            && sox lim-espeak.wav -r 48000 -c 2 -b 16 lim-speech48.wav gain -n -6 && sox lim-espeak.wav -r 44100 -c 1 -b 16 lim-speech44.wav gain -n -3 \
+            || fail "espeak-ng making speech"
+    else
+        fail "espeak-ng is missing (Debian package espeak-ng)"
+    fi
+    sox -R -n -r 48000 -c 1 -b 16 lim-ph.wav synth 1.2 pinknoise bandpass 1000 1.5 tremolo 6 90 gain -8 pad 0 0.5 \
+        && sox lim-ph.wav lim-ph-loud.wav gain 9 && sox lim-ph.wav lim-ph-soft.wav gain -4 \
+        && sox lim-ph.wav lim-ph-loud.wav lim-ph-soft.wav lim-ph.wav lim-ph-loud.wav lim-phrases48.wav \
+        && sox lim-phrases48.wav -r 44100 lim-phrases44.wav \
+        && sox -R -n -r 44100 -c 2 -b 16 lim-music44.wav synth 10 pluck 220 pluck 330 pluck 440 tremolo 2 40 gain -3 \
+        && sox -R -n -r 48000 -c 2 -b 24 lim-noise48.wav synth 8 pinknoise tremolo 3 90 gain -10 \
+        && sox -R -n -r 44100 -c 2 -b 16 lim-white44.wav synth 8 whitenoise gain -3 \
+        && sox -R -n -r 48000 -c 2 -b 24 lim-square48.wav synth 6 square 220 \
+        || fail "sox making the limiter's material"
+    for args in "--program VocalLeveler" "--set dbEnable=off"; do
+        # shellcheck disable=SC2086
+        summary=$("$render" $args --target-lufs -16 lim-*[0-9].wav -o "lim-out/" --report lim.json) || fail "limited targets ($args)"
+        for f in lim-out/*.wav; do
+            read -r lufs peak <<<"$(ff_read "$f")"
+            within "$lufs" -16 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' \
+                || fail "limited target ($args): ffmpeg reads $f at $lufs LUFS, true peak $peak dBTP"
+        done
+        python3 - <<'PY' || fail "limited targets ($args): report"
+import json
+rows = json.load(open("lim.json"))
+assert len(rows) == 8, rows
+for r in rows:
+    assert r["target_reached"] is True and r["limiter"] is True and abs(r["output_lufs"] - -16) <= 0.2, r
+    assert r["output_true_peak_dbtp"] <= -0.9 and r["output_figures"] == "as_written", r
+    assert r["limiter_max_reduction_db"] >= 0 and 0 <= r["limiter_active_share"] <= 1, r
+assert any(r["limiter_max_reduction_db"] > 1 for r in rows), "the limiter never had work"
+PY
+        rm -rf lim-out
+    done
+    # The README's podcast command, as written, on speech: every episode reaches its target.
+    mkdir -p readme && cp lim-speech48.wav readme/episode1.wav && cp lim-phrases48.wav readme/episode2.wav \
+        && cp lim-phrases44.wav readme/episode3.wav || fail "making episodes"
+    (cd readme && "$render" --program VocalLeveler --target-lufs -16 episode*.wav -o podcast/ > summary.txt) || fail "the README's podcast command"
+    [ "$(grep -c 'target -16.0 LUFS: gain [+-][0-9.]* dB, reached -16.0 LUFS' readme/summary.txt)" -eq 3 ] \
+        || fail "the README's podcast command: $(cat readme/summary.txt)"
+    for f in readme/podcast/*.wav; do
+        read -r lufs peak <<<"$(ff_read "$f")"
+        within "$lufs" -16 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "README podcast command: $f reads $lufs LUFS, $peak dBTP"
+    done
+    # --no-limiter keeps the pure gain: the phrases are held back by the ceiling and say so.
+    summary=$("$render" --program VocalLeveler --target-lufs -16 --no-limiter lim-phrases48.wav -o lim-nolimit.wav) || fail "--no-limiter"
+    grep -q "target not reached: true-peak ceiling" <<<"$summary" && ! grep -q "limiter:" <<<"$summary" || fail "--no-limiter: $summary"
+    # A pipe cannot be read twice: refused at once, saying why, before anything is read or written.
+    mkfifo lim-fifo.wav
+    out=$(timeout 10 "$render" --target-lufs -16 lim-fifo.wav -o lim-fifo-out.wav 2>&1); code=$?
+    [ "$code" -eq 2 ] && grep -q "reads each input twice" <<<"$out" && [ ! -e lim-fifo-out.wav ] || fail "a FIFO with a target: exit $code: $out"
+    # An album of one: the line says the album gain is the file's own.
+    "$render" --target-lufs -16 --album tgt-quiet.wav -o tgt-album-one/ | grep -q "album of 1 file: the album gain is this file's own gain" \
+        || fail "--album with one file"
+    # Lossy outputs say their figures are those before encoding.
+    "$render" --target-lufs -16 tgt-quiet.wav -o tgt-lossy.mp3 | grep -q "output figures before encoding" || fail "MP3 figures not labelled"
+
     # Asked for without a target, or out of range: usage errors before anything is written.
-    for args in "--album" "--max-true-peak -2" "--target-lufs 3" "--target-lufs -16 --max-true-peak 1"; do
+    for args in "--album" "--max-true-peak -2" "--no-limiter" "--target-lufs 3" "--target-lufs -16 --max-true-peak 1"; do
         # shellcheck disable=SC2086
         "$render" --quiet tgt-quiet.wav -o tgt-refused.wav $args 2> /dev/null; code=$?
         [ "$code" -eq 2 ] && [ ! -e tgt-refused.wav ] || fail "$args: exit $code"
@@ -728,6 +791,42 @@ PY
 else
     fail "ffmpeg is missing (Debian package ffmpeg)"
 fi
+
+# ---------------------------------------------------------------------------------------------
+# What surrounds the audio: the input's sample format kept by default (16 stays 16, 24 stays 24,
+# float stays float; FLAC, which has no float, takes 24), its tags carried to every type, a float
+# WAV in the extensible format chunk, MP3 at a constant bit rate, and the version.
+sox -R -n -r 48000 -c 2 -b 16 fmt16.wav synth 3 sine 440 gain -10 && sox fmt16.wav -b 24 fmt24.wav && sox fmt16.wav -e floating-point -b 32 fmt32f.wav \
+    || fail "sox making format inputs"
+for pair in "fmt16.wav s16" "fmt24.wav s32:24" "fmt32f.wav flt" "fmt16.wav:flac s16" "fmt32f.wav:flac s32:24"; do
+    set -- $pair
+    input=${1%%:*} type=${1#*:}; [ "$type" = "$1" ] && type=wav
+    "$render" --quiet "$input" -o "fmt-out-$type-$input.$type" || fail "render $input to $type"
+    got=$(ffprobe -v error -show_entries stream=sample_fmt,bits_per_raw_sample -of csv=p=0 "fmt-out-$type-$input.$type" | tr ',' ':' | sed 's/:0$//; s/:$//')
+    [ "$got" = "$2" ] || [ "${got%%:*}" = "$2" ] || fail "$input to $type: ffprobe reads $got, not $2"
+done
+"$render" --quiet fmt32f.wav -o fmt-float.wav || fail "float WAV"
+sox fmt-float.wav -n stat 2>&1 | grep -qi "extended part" && fail "float WAV lacks the extended format chunk"
+python3 -c "import struct; d = open('fmt-float.wav', 'rb').read(); i = d.index(b'fmt '); assert struct.unpack('<H', d[i+8:i+10])[0] == 0xFFFE" \
+    || fail "float WAV is not WAVE_FORMAT_EXTENSIBLE"
+ffmpeg -nostdin -v error -i fmt16.wav -metadata title="Episode One" -metadata artist="The Host" -metadata album="The Show" \
+    -metadata comment="notes" -metadata date=2024 -metadata track=3 -metadata genre=Podcast -c:a flac -y fmt-tagged.flac || fail "ffmpeg tagging"
+for type in wav aiff flac ogg opus mp3; do
+    "$render" --quiet fmt-tagged.flac -o "fmt-tagged-out.$type" || { fail "tags to $type"; continue; }
+    tags=$(ffprobe -v error -show_entries format_tags:stream_tags -of flat "fmt-tagged-out.$type" | tr 'A-Z' 'a-z')
+    for want in 'title="episode one"' 'artist="the host"' 'album="the show"'; do
+        grep -q "$want" <<<"$tags" || fail "tags to $type: ffprobe does not read $want: $tags"
+    done
+done
+"$render" --quiet fmt16.wav -o fmt-cbr.mp3 --mp3-bitrate 128 || fail "--mp3-bitrate 128"
+rate=$(ffprobe -v error -show_entries format=bit_rate -of csv=p=0 fmt-cbr.mp3)
+awk -v r="$rate" 'BEGIN { exit !(r > 120000 && r < 136000) }' || fail "--mp3-bitrate 128 gives $rate bit/s"
+for bad in 63 321 128k; do
+    "$render" --quiet fmt16.wav -o fmt-bad.mp3 --mp3-bitrate "$bad" 2> /dev/null && fail "--mp3-bitrate $bad accepted"
+done
+"$render" --quiet fmt16.wav -o fmt-bad.wav --mp3-bitrate 128 2> /dev/null && fail "--mp3-bitrate for a WAV accepted"
+version=$(sed -n 's/.*VANTOREL_VERSION "\(.*\)".*/\1/p' "$here/../../config/Identity.cmake")
+[ -n "$version" ] && [ "$("$render" --version)" = "vantorel-render $version" ] || fail "--version: $("$render" --version), not $version"
 
 # ---------------------------------------------------------------------------------------------
 # Opus and MP3 out: other programs read them back with the input's length; --quality sets the size.

@@ -66,7 +66,8 @@ int sndfileFormat (OutputType type, BitDepth depth)
     switch (type)
     {
     case OutputType::wav:
-        return SF_FORMAT_WAV | subtype;
+        // Float in the extensible format chunk, which strict readers expect of anything but integer PCM.
+        return (depth == BitDepth::float32 ? SF_FORMAT_WAVEX : SF_FORMAT_WAV) | subtype;
     case OutputType::aiff:
         return SF_FORMAT_AIFF | subtype;
     case OutputType::flac:
@@ -80,6 +81,9 @@ int sndfileFormat (OutputType type, BitDepth depth)
     }
     return 0;
 }
+
+/** The tags that travel from input to output. */
+constexpr int tagKinds[] = {SF_STR_TITLE, SF_STR_ARTIST, SF_STR_ALBUM, SF_STR_COMMENT, SF_STR_DATE, SF_STR_TRACKNUMBER, SF_STR_GENRE};
 
 // libsndfile keeps the error of a failed open in one global, so an open and the reading of its
 // message must not interleave with another job's open.
@@ -225,6 +229,13 @@ juce::String bitDepthProblem (OutputType type, BitDepth depth)
     return {};
 }
 
+BitDepth depthKept (OutputType type, std::optional<BitDepth> input)
+{
+    if (!input.has_value() || isLossy (type))
+        return isLossy (type) ? BitDepth::float32 : defaultBitDepth (type);
+    return type == OutputType::flac && *input == BitDepth::float32 ? BitDepth::int24 : *input;
+}
+
 bool isLossy (OutputType type) { return type == OutputType::ogg || type == OutputType::opus || type == OutputType::mp3; }
 
 juce::String describeOutput (OutputType type, BitDepth depth)
@@ -259,6 +270,27 @@ AudioReader::AudioReader (const juce::File& file) : name ("'" + file.getFullPath
     sampleRate = info.samplerate;
     description = majorName (info.format) + subtypeName (info.format);
     lengthHint = info.frames;
+    switch (info.format & SF_FORMAT_SUBMASK)
+    {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+        depth = BitDepth::int16;
+        break;
+    case SF_FORMAT_PCM_24:
+        depth = BitDepth::int24;
+        break;
+    case SF_FORMAT_PCM_32:
+    case SF_FORMAT_FLOAT:
+    case SF_FORMAT_DOUBLE:
+        depth = BitDepth::float32;
+        break;
+    default:
+        break;
+    }
+    for (const int kind : tagKinds)
+        if (const char* text = sf_get_string (handle->file.get(), kind); text != nullptr && *text != 0)
+            tags.emplace_back (kind, text);
 }
 
 AudioReader::~AudioReader() = default;
@@ -286,7 +318,7 @@ struct AudioWriter::Handle
 };
 
 AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double sampleRate, OutputType type, BitDepth depth,
-                          std::uint64_t ditherSeed, double quality)
+                          std::uint64_t ditherSeed, double quality, const AudioTags& tags, std::optional<int> mp3KbitPerSecond)
     : target (targetFile), name ("'" + targetFile.getFullPathName() + "'"), temp (targetFile), handle (std::make_unique<Handle>()),
       channels (numChannels), rate ((int) std::lround (sampleRate)), quantise (!isLossy (type) && depth != BitDepth::float32),
       bits (depth == BitDepth::int16 ? 16 : 24), ditherState (0x9e3779b97f4a7c15ULL ^ ditherSeed)
@@ -323,11 +355,22 @@ AudioWriter::AudioWriter (const juce::File& targetFile, int numChannels, double 
         double level = 1.0 - std::clamp (quality, 0.0, 10.0) / 10.0;
         if (type == OutputType::mp3)
         {
-            int mode = SF_BITRATE_MODE_VARIABLE;
+            int mode = mp3KbitPerSecond.has_value() ? SF_BITRATE_MODE_CONSTANT : SF_BITRATE_MODE_VARIABLE;
             sf_command (handle->file.get(), SFC_SET_BITRATE_MODE, &mode, sizeof (mode));
+            // At a constant rate the library maps its level linearly onto its rates: 320 down to 32
+            // kbit/s from 32 kHz, 160 to 8 below, 64 to 8 under 16 kHz; the encoder takes the nearest.
+            if (mp3KbitPerSecond.has_value())
+            {
+                const double top = rate >= 32000 ? 320.0 : rate >= 16000 ? 160.0 : 64.0, bottom = rate >= 32000 ? 32.0 : 8.0;
+                level = std::clamp ((top - *mp3KbitPerSecond) / (top - bottom), 0.0, 1.0);
+            }
         }
         sf_command (handle->file.get(), SFC_SET_COMPRESSION_LEVEL, &level, sizeof (level));
     }
+    // Before the first frame: the compressed types write their tags with their header. A tag the
+    // type cannot hold is left out, as the library's own interface decides.
+    for (const auto& [kind, text] : tags)
+        sf_set_string (handle->file.get(), kind, text.c_str());
 }
 
 AudioWriter::~AudioWriter() = default;

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 /** A file that could not be written; the message names it. */
@@ -54,6 +56,14 @@ bool isWritable (OutputType type);
 /** True for Ogg Vorbis, Opus and MP3, which take --quality instead of a bit depth. */
 bool isLossy (OutputType type);
 
+/** Title, artist, album, comment, date, track number and genre as a file holds them, each with
+    the sound file library's own number for its kind; only those the file has. */
+using AudioTags = std::vector<std::pair<int, std::string>>;
+
+/** The depth `type` keeps of an input read as `input` (none: a lossy input, which has no depth):
+    the same where the type holds it, else the nearest it holds, else the type's default. */
+BitDepth depthKept (OutputType type, std::optional<BitDepth> input);
+
 /** Encoder quality of the lossy types, 0 (smallest) to 10 (best), when none is asked for. */
 inline constexpr double defaultQuality = 7.0;
 
@@ -68,6 +78,9 @@ public:
     int getNumChannels() const noexcept { return channels; }
     double getSampleRate() const noexcept { return sampleRate; }
     juce::String getDescription() const { return description; } ///< e.g. "FLAC 24-bit"
+    /** The sample format the file holds, as the nearest we write; none for the lossy types. */
+    std::optional<BitDepth> getBitDepth() const noexcept { return depth; }
+    const AudioTags& getTags() const noexcept { return tags; }
     /** Length in frames as the header tells it; compressed files may only estimate it. */
     juce::int64 getLengthHint() const noexcept { return lengthHint; }
 
@@ -83,6 +96,8 @@ private:
     double sampleRate = 0.0;
     juce::String description;
     juce::int64 lengthHint = 0;
+    std::optional<BitDepth> depth;
+    AudioTags tags;
     std::vector<float> interleaved;
 };
 
@@ -99,7 +114,7 @@ class AudioWriter
 {
 public:
     AudioWriter (const juce::File& target, int numChannels, double sampleRate, OutputType type, BitDepth depth, std::uint64_t ditherSeed,
-                 double quality = defaultQuality);
+                 double quality = defaultQuality, const AudioTags& tags = {}, std::optional<int> mp3KbitPerSecond = std::nullopt);
     ~AudioWriter();
 
     /** Writes `numFrames` frames; with `asWritten` (sized for them), also gives the samples as

@@ -1,5 +1,6 @@
 #include "Normalise.h"
 
+#include "FirstPassRecord.h"
 #include "Numbers.h"
 
 #include <cmath>
@@ -27,6 +28,22 @@ Normalisation normalisationFor (double measuredLufs, double measuredTruePeakDbtp
     return n;
 }
 
+Normalisation limitedNormalisationFor (const FirstPassRecord& record, double targetLufs, double ceilingDbtp)
+{
+    Normalisation n;
+    n.targetLufs = targetLufs;
+    n.ceilingDbtp = ceilingDbtp;
+    n.measuredLufs = record.integratedLufs();
+    n.measuredTruePeak = record.truePeakDbtp();
+    n.limiter = true;
+    if (!std::isfinite (n.measuredLufs))
+        return n;
+    const auto solution = record.gainFor (targetLufs, ceilingDbtp);
+    n.gainDb = solution.gainDb;
+    n.outcome = solution.reached ? NormaliseOutcome::reached : NormaliseOutcome::truePeakCeiling;
+    return n;
+}
+
 std::string describeNormalisation (const Normalisation& n, double reachedLufs, double reachedTruePeak, bool measuredOnFile)
 {
     const auto signedDb = [] (double db) { return (db >= 0.0 ? "+" : "") + formatFixed (db, 2); };
@@ -40,6 +57,10 @@ std::string describeNormalisation (const Normalisation& n, double reachedLufs, d
         return "album gain " + signedDb (n.gainDb) + " dB: this file " + reachedText;
     if (n.reached())
         return "target " + target + ": gain " + signedDb (n.gainDb) + " dB, reached " + reachedText;
+    if (n.limiter)
+        return "target not reached: it would take the limiter more than " + formatFixed (FirstPassRecord::maxLimitingDb, 0) + " dB: gain " +
+               signedDb (n.gainDb) + " dB gives " + reachedText + " (target " + target + ", ceiling " + formatFixed (n.ceilingDbtp, 1) +
+               " dBTP)";
     return "target not reached: true-peak ceiling: gain " + signedDb (n.gainDb) + " dB gives " + reachedText + " (target " + target +
            ", ceiling " + formatFixed (n.ceilingDbtp, 1) + " dBTP)";
 }
@@ -47,13 +68,16 @@ std::string describeNormalisation (const Normalisation& n, double reachedLufs, d
 std::string describeAlbum (const Normalisation& n)
 {
     const auto signedDb = [] (double db) { return (db >= 0.0 ? "+" : "") + formatFixed (db, 2); };
-    const std::string head = "album of " + std::to_string (n.albumFiles) + " files: ";
+    // One file is an album of itself: its gain is the album's, and the line says so rather than leave it to be guessed.
+    const std::string head = n.albumFiles == 1 ? std::string ("album of 1 file: the album gain is this file's own gain; ")
+                                               : "album of " + std::to_string (n.albumFiles) + " files: ";
     if (n.outcome == NormaliseOutcome::undefinedLoudness)
         return head + "loudness undefined (silence, or too short); left at unity gain, target " + formatFixed (n.targetLufs, 1) +
                " LUFS not reached";
-    const std::string figures = "gain " + signedDb (n.gainDb) + " dB, " + formatFixed (n.measuredLufs, 1) + " -> " +
-                                formatFixed (n.expectedLufs(), 1) + " LUFS, loudest true peak " + formatFixed (n.expectedTruePeak(), 2) +
-                                " dBTP";
+    const std::string figures =
+        "gain " + signedDb (n.gainDb) + " dB, " + formatFixed (n.measuredLufs, 1) + " -> " + formatFixed (n.expectedLufs(), 1) + " LUFS" +
+        (n.limiter ? " before the limiter" : "") + ", loudest true peak " + formatFixed (n.expectedTruePeak(), 2) + " dBTP" +
+        (n.limiter ? " before the limiter (each file's limiter holds it to " + formatFixed (n.ceilingDbtp, 1) + ")" : "");
     if (n.reached())
         return head + "target " + formatFixed (n.targetLufs, 1) + " LUFS: " + figures;
     return head + "target not reached: true-peak ceiling: " + figures + " (target " + formatFixed (n.targetLufs, 1) + " LUFS, ceiling " +

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class FirstPassRecord;
+
 /** Why a normalising gain is what it is. */
 enum class NormaliseOutcome
 {
@@ -22,6 +24,7 @@ struct Normalisation
     NormaliseOutcome outcome = NormaliseOutcome::undefinedLoudness;
     bool album = false;
     int albumFiles = 0;
+    bool limiter = false; ///< the true-peak limiter follows the gain, so the ceiling does not hold it back
 
     double gain() const;
     double expectedLufs() const { return measuredLufs + gainDb; }
@@ -38,6 +41,10 @@ inline constexpr double truePeakMarginDb = 0.2;
 /** The gain that reaches `targetLufs` unless that puts the true peak above `ceilingDbtp`, then the
     largest that keeps it under; unity when the loudness is not finite (undefined). */
 Normalisation normalisationFor (double measuredLufs, double measuredTruePeakDbtp, double targetLufs, double ceilingDbtp);
+
+/** The gain that brings the file `record` describes to `targetLufs` with the true-peak limiter at
+    `ceilingDbtp` after it; not reached only when that would take more than the limiter's most. */
+Normalisation limitedNormalisationFor (const FirstPassRecord& record, double targetLufs, double ceilingDbtp);
 
 /** The summary line's words for one file, e.g. "target -16.0 LUFS: gain +3.20 dB, reached -16.0 LUFS, true peak
     -4.10 dBTP"; `measuredOnFile` says whether the reached figures were read from the file as written. */

@@ -4,6 +4,7 @@
 #include "DemoSignal.h"
 #include "Interruption.h"
 #include "Numbers.h"
+#include "TruePeakLimiter.h"
 
 #include <algorithm>
 #include <chrono>
@@ -49,12 +50,18 @@ std::string summary (const RenderResult& r)
         const auto& n = *r.normalisation;
         // Read from the file as written when the meters ran; otherwise the first pass moved by the gain, which is exact for a linear gain.
         line += describeNormalisation (n,
-                                       r.measured ? r.after.integratedLufs
-                                       : n.album  ? r.firstPassLufs + n.gainDb
-                                                  : n.expectedLufs(),
-                                       r.measured ? r.after.truePeakDbtp : r.firstPassTruePeak + n.gainDb, r.measured) +
+                                       r.outputMeasured ? r.after.integratedLufs
+                                       : n.album        ? r.firstPassLufs + n.gainDb
+                                                        : n.expectedLufs(),
+                                       r.outputMeasured ? r.after.truePeakDbtp : r.firstPassTruePeak + n.gainDb, r.outputMeasured) +
                 "; ";
+        if (n.limiter && n.outcome != NormaliseOutcome::undefinedLoudness)
+            line += r.limiterShare > 0.0 ? "limiter: largest reduction " + formatFixed (r.limiterReductionDb, 2) + " dB, acting " +
+                                               formatFixed (100.0 * r.limiterShare, 1) + "% of the time; "
+                                         : std::string ("limiter: never acted; ");
     }
+    if (r.lossy && r.outputMeasured)
+        line += "output figures before encoding; ";
     if (r.clippedSamples > 0)
         line += std::to_string (r.clippedSamples) + " samples clipped at full scale; ";
     return line + formatFixed (r.wallSeconds, 2) + " s, " + speed (r.wallSeconds) + "x real time (processor alone " +
@@ -82,6 +89,8 @@ public:
             channels = file->getNumChannels();
             description = file->getDescription();
             length = file->getLengthHint();
+            depth = file->getBitDepth();
+            tags = file->getTags();
         }
     }
 
@@ -100,6 +109,8 @@ public:
     int channels = 0;
     juce::String description;
     juce::int64 length = 0; ///< frames, as far as the file's header tells
+    std::optional<BitDepth> depth = BitDepth::float32;
+    AudioTags tags;
 
 private:
     std::unique_ptr<AudioReader> file;
@@ -189,10 +200,11 @@ private:
 /** Half a loudness meter on a thread of its own, fed copies of the stream's blocks through a
     bounded queue: its cost runs beside the pipeline instead of on it, so that a measured render
     takes only a fraction longer than a plain one (docs/performance.md). */
+using Feed = std::function<void (const juce::AudioBuffer<float>&, int)>;
+
 struct MeterFeed
 {
-    MeterFeed (int channels, double rate, int frames, LoudnessMeter::Reads reads)
-        : meter (std::make_shared<LoudnessMeter> (channels, rate, reads)), spare (meterBlocks), queue (meterBlocks)
+    MeterFeed (int channels, int frames, Feed addToUse) : add (std::move (addToUse)), spare (meterBlocks), queue (meterBlocks)
     {
         for (size_t i = 0; i < meterBlocks; ++i)
         {
@@ -206,12 +218,12 @@ struct MeterFeed
     {
         while (auto block = queue.pop())
         {
-            meter->add ((*block)->audio, (*block)->frames);
+            add ((*block)->audio, (*block)->frames);
             spare.push (std::move (*block));
         }
     }
 
-    std::shared_ptr<LoudnessMeter> meter;
+    Feed add;
     BlockQueue<BlockPtr> spare, queue;
 };
 
@@ -219,8 +231,8 @@ struct MeterFeed
     than the rest of a render, and on their own threads they keep pace with it. */
 struct SplitMeter
 {
-    SplitMeter (int channels, double rate, int frames)
-        : loudness (channels, rate, frames, LoudnessMeter::Reads::loudness), peaks (channels, rate, frames, LoudnessMeter::Reads::peaks)
+    SplitMeter (int channels, int frames, Feed loudnessHalf, Feed peaksHalf)
+        : loudness (channels, frames, std::move (loudnessHalf)), peaks (channels, frames, std::move (peaksHalf))
     {
     }
 
@@ -247,29 +259,41 @@ struct SplitMeter
         peaks.queue.close();
     }
 
-    LoudnessFigures figures() const
-    {
-        auto result = loudness.meter->figures();
-        const auto peakFigures = peaks.meter->figures();
-        result.truePeakDbtp = peakFigures.truePeakDbtp;
-        result.samplePeakDbfs = peakFigures.samplePeakDbfs;
-        return result;
-    }
-
     MeterFeed loudness, peaks;
 };
 
 /** One pass over a job: a first pass of a loudness target only measures the processor's output;
     a writing pass applies `gain` after the processor and writes the file. */
+using MeterPair = std::pair<std::shared_ptr<LoudnessMeter>, std::shared_ptr<LoudnessMeter>>;
+
+/** A loudness meter's two halves, made into `into`, whose figures are read once the feeds are done. */
+std::pair<Feed, Feed> feedsOf (int channels, double rate, MeterPair& into)
+{
+    into.first = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::loudness);
+    into.second = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::peaks);
+    return {[m = into.first] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); },
+            [m = into.second] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); }};
+}
+
+LoudnessFigures figuresOf (const MeterPair& meters)
+{
+    auto result = meters.first->figures();
+    const auto peakFigures = meters.second->figures();
+    result.truePeakDbtp = peakFigures.truePeakDbtp;
+    result.samplePeakDbfs = peakFigures.samplePeakDbfs;
+    return result;
+}
+
 struct Pass
 {
     bool writes = true;
     double gain = 1.0;
+    std::optional<double> limitTo;                 ///< the true-peak limiter's ceiling in dBTP, when it runs
     double progressFrom = 0.0, progressSpan = 1.0; ///< the share of the job's progress bar this pass fills
 };
 
 RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options, Progress& progress,
-                     const Pass& pass = {}, std::shared_ptr<LoudnessMeter>* firstPassMeter = nullptr)
+                     const Pass& pass = {}, std::shared_ptr<FirstPassRecord>* firstPassRecord = nullptr)
 {
     const auto started = Clock::now();
     Source source (job, options.demoRate);
@@ -282,13 +306,19 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     if (!processor.setBusesLayout (layout))
         throw UsageError ("the processor refused the channel layout");
 
+    const BitDepth depth = job.depthFromInput ? depthKept (job.type, source.depth) : job.depth;
     std::optional<AudioWriter> writer;
     if (pass.writes)
-        writer.emplace (job.output, channels, source.rate, job.type, job.depth, ditherSeedFor (job.output),
-                        options.quality.value_or (defaultQuality));
-    // A first pass meters the output only; a writing pass both sides, when figures are wanted.
-    const bool measured = !pass.writes || measuresLoudness (options);
+        writer.emplace (job.output, channels, source.rate, job.type, depth, ditherSeedFor (job.output),
+                        options.quality.value_or (defaultQuality), source.tags, options.mp3Bitrate);
+    // A first pass records the output only; a writing pass meters both sides when figures are wanted,
+    // and the output whenever the limiter runs, since its figures can then only be read.
+    const bool measured = pass.writes && measuresLoudness (options);
+    const bool outputMeasured = measured || (pass.writes && pass.limitTo.has_value());
     const float gain = (float) pass.gain;
+    std::optional<TruePeakLimiter> limiter;
+    if (pass.limitTo.has_value())
+        limiter.emplace (channels, source.rate, *pass.limitTo);
 
     // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
     const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
@@ -301,16 +331,28 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     }
     // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
     std::optional<SplitMeter> inputMeter, outputMeter;
+    MeterPair inputMeters, outputMeters;
+    std::shared_ptr<FirstPassRecord> record;
     std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
-    if (measured)
+    if (!pass.writes)
     {
-        outputMeter.emplace (channels, source.rate, streamFrames);
+        record = std::make_shared<FirstPassRecord> (channels, source.rate);
+        outputMeter.emplace (
+            channels, streamFrames, [record] (const juce::AudioBuffer<float>& a, int n) { record->addLoudness (a, n); },
+            [record] (const juce::AudioBuffer<float>& a, int n) { record->addPeaks (a, n); });
+    }
+    else if (outputMeasured)
+    {
+        auto feeds = feedsOf (channels, source.rate, outputMeters);
+        outputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
+    }
+    if (outputMeter)
         for (auto* queue : outputMeter->queues())
             queues.push_back (queue);
-    }
-    if (measured && pass.writes)
+    if (measured)
     {
-        inputMeter.emplace (channels, source.rate, streamFrames);
+        auto feeds = feedsOf (channels, source.rate, inputMeters);
+        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
         for (auto* queue : inputMeter->queues())
             queues.push_back (queue);
     }
@@ -413,9 +455,20 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
                 if (source.length > 0)
                     progress.update (index,
                                      pass.progressFrom + pass.progressSpan * std::min (0.99, (double) framesDone / (double) source.length));
-                if (!toWrite.push (std::move (*block)))
+                if (limiter)
+                    (*block)->frames = limiter->process (audio, frames);
+                if ((*block)->frames == 0)
+                    spare.push (std::move (*block));
+                else if (!toWrite.push (std::move (*block)))
                     break;
             }
+            // The frames the limiter's look-ahead still holds, so the output is as long as the input.
+            if (limiter && framesDone > 0)
+                if (auto tail = spare.pop())
+                {
+                    (*tail)->frames = limiter->flush ((*tail)->audio);
+                    toWrite.push (std::move (*tail));
+                }
             toWrite.close();
             processor.releaseResources();
         }
@@ -434,7 +487,7 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
         }
         catch (const AudioFileError&)
         {
-            throw InputFileError (("'" + job.input.getFullPathName() + "' has no audio frames; " + describeOutput (job.type, job.depth) +
+            throw InputFileError (("'" + job.input.getFullPathName() + "' has no audio frames; " + describeOutput (job.type, depth) +
                                    " cannot be written empty")
                                       .toStdString());
         }
@@ -446,21 +499,34 @@ RenderResult render (const RenderJob& job, int index, VantorelAudioProcessor& pr
     result.input = job.input == juce::File() ? juce::String ("built-in demo") : shown (job.input);
     result.output = shown (job.output);
     result.inputDescription = source.description;
-    result.outputDescription = describeOutput (job.type, job.depth);
+    result.outputDescription = describeOutput (job.type, depth);
     result.channels = channels;
     result.sampleRate = source.rate;
     result.seconds = (double) framesDone / source.rate;
     result.processorSeconds = processorSeconds;
-    result.quantised = job.depth != BitDepth::float32 && !isLossy (job.type);
+    result.lossy = isLossy (job.type);
+    result.quantised = depth != BitDepth::float32 && !isLossy (job.type);
     result.clippedSamples = writer ? writer->getClippedSamples() : 0;
     result.floatPeakDbfs = writer ? 20.0 * std::log10 ((double) writer->getFloatPeak()) : -INFINITY;
-    result.measured = measured && pass.writes;
-    if (outputMeter)
-        result.after = outputMeter->figures();
-    if (inputMeter)
-        result.before = inputMeter->figures();
-    if (firstPassMeter != nullptr && outputMeter)
-        *firstPassMeter = outputMeter->loudness.meter;
+    result.measured = measured;
+    result.outputMeasured = outputMeasured;
+    if (outputMeasured)
+        result.after = figuresOf (outputMeters);
+    if (measured)
+        result.before = figuresOf (inputMeters);
+    if (record)
+    {
+        record->finish();
+        result.after.integratedLufs = record->integratedLufs();
+        result.after.truePeakDbtp = record->truePeakDbtp();
+        if (firstPassRecord != nullptr)
+            *firstPassRecord = record;
+    }
+    if (limiter)
+    {
+        result.limiterReductionDb = limiter->largestReductionDb();
+        result.limiterShare = framesDone > 0 ? (double) limiter->framesLimited() / (double) framesDone : 0.0;
+    }
     result.wallSeconds = secondsSince (started);
     return result;
 }
@@ -497,6 +563,17 @@ std::string jsonString (const juce::String& text)
 std::string jsonNumber (double value, int decimals) { return std::isfinite (value) ? formatFixed (value, decimals) : "null"; }
 
 std::string jsonLevel (const RenderResult& r, double value) { return r.measured ? jsonNumber (value, 2) : "null"; }
+std::string jsonOutputLevel (const RenderResult& r, double value) { return r.outputMeasured ? jsonNumber (value, 2) : "null"; }
+
+std::string jsonLimiter (const RenderResult& r)
+{
+    const bool ran =
+        r.normalisation.has_value() && r.normalisation->limiter && r.normalisation->outcome != NormaliseOutcome::undefinedLoudness;
+    return ", \"limiter\": " + std::string (ran ? "true" : "false") +
+           ", \"limiter_max_reduction_db\": " + (ran ? jsonNumber (r.limiterReductionDb, 2) : "null") +
+           ", \"limiter_active_share\": " + (ran ? jsonNumber (r.limiterShare, 4) : "null") +
+           ", \"output_figures\": " + (r.lossy ? "\"before_encoding\"" : "\"as_written\"");
+}
 
 /** The loudness target's figures: null without one; the album's beside the file's under --album. */
 std::string jsonTarget (const RenderResult& r)
@@ -528,9 +605,9 @@ FirstPass measureJob (const RenderJob& job, int index, VantorelAudioProcessor& p
     Pass pass;
     pass.writes = false;
     pass.progressSpan = 0.5;
-    std::shared_ptr<LoudnessMeter> meter;
-    const auto measured = render (job, index, processor, options, progress, pass, &meter);
-    return {measured.after, meter, measured.wallSeconds};
+    std::shared_ptr<FirstPassRecord> record;
+    const auto measured = render (job, index, processor, options, progress, pass, &record);
+    return {measured.after, record->gatingBlocks(), record, measured.wallSeconds};
 }
 
 int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, const juce::MemoryBlock& settings,
@@ -545,14 +622,18 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
         {
             // A processor of its own, so that the one given renders the written pass from fresh.
             first = measureJob (job, index, *makeProcessor(), settings, options, progress);
-            normalisation =
-                normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp, *options.targetLufs, truePeakCeiling (options));
+            normalisation = options.limiter ? limitedNormalisationFor (*first.record, *options.targetLufs, truePeakCeiling (options))
+                                            : normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp,
+                                                                *options.targetLufs, truePeakCeiling (options));
+            first.record.reset();
         }
         Pass pass;
         if (normalisation.has_value())
         {
             pass.gain = normalisation->gain();
             pass.progressFrom = pass.progressSpan = 0.5;
+            if (normalisation->limiter && normalisation->outcome != NormaliseOutcome::undefinedLoudness)
+                pass.limitTo = normalisation->ceilingDbtp;
         }
         processor.setStateInformation (settings.getData(), (int) settings.getSize());
         result = render (job, index, processor, options, progress, pass);
@@ -581,15 +662,19 @@ std::unique_ptr<VantorelAudioProcessor> makeProcessor() { return std::make_uniqu
 
 Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const RenderOptions& options)
 {
-    std::vector<const LoudnessMeter*> meters;
+    std::vector<const std::vector<float>*> blocks;
     double loudestPeak = -INFINITY;
     for (const auto& pass : passes)
     {
-        meters.push_back (pass.meter.get());
+        blocks.push_back (&pass.gatingBlocks);
         loudestPeak = std::max (loudestPeak, pass.figures.truePeakDbtp);
     }
+    const double lufs = FirstPassRecord::programmeLufs (blocks);
+    // With the limiter the album's gain is the target's; each file's limiter then takes its peaks.
     auto n =
-        normalisationFor (LoudnessMeter::programmeLufs (meters), loudestPeak, options.targetLufs.value_or (0.0), truePeakCeiling (options));
+        normalisationFor (lufs, loudestPeak, options.targetLufs.value_or (0.0), options.limiter ? INFINITY : truePeakCeiling (options));
+    n.ceilingDbtp = truePeakCeiling (options);
+    n.limiter = options.limiter;
     n.album = true;
     n.albumFiles = (int) passes.size();
     return n;
@@ -685,6 +770,7 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
                                 try
                                 {
                                     passes[i] = measureJob (jobs[i], (int) i, processor, settings, options, progress);
+                                    passes[i]->record.reset(); // the album keeps only the gating blocks
                                     return (int) exitDone;
                                 }
                                 catch (const RenderInterrupted&)
@@ -758,17 +844,17 @@ std::string reportJson (const std::vector<std::optional<RenderResult>>& results)
         first = false;
         out += "  {\"input\": " + jsonString (r->input) + ", \"output\": " + jsonString (r->output) +
                ", \"input_lufs\": " + jsonLevel (*r, r->before.integratedLufs) +
-               ", \"output_lufs\": " + jsonLevel (*r, r->after.integratedLufs) + ", \"input_lra\": " + jsonLevel (*r, r->before.rangeLu) +
-               ", \"output_lra\": " + jsonLevel (*r, r->after.rangeLu) +
+               ", \"output_lufs\": " + jsonOutputLevel (*r, r->after.integratedLufs) +
+               ", \"input_lra\": " + jsonLevel (*r, r->before.rangeLu) + ", \"output_lra\": " + jsonLevel (*r, r->after.rangeLu) +
                ", \"input_true_peak_dbtp\": " + jsonLevel (*r, r->before.truePeakDbtp) +
-               ", \"output_true_peak_dbtp\": " + jsonLevel (*r, r->after.truePeakDbtp) +
+               ", \"output_true_peak_dbtp\": " + jsonOutputLevel (*r, r->after.truePeakDbtp) +
                ", \"input_peak_dbfs\": " + jsonLevel (*r, r->before.samplePeakDbfs) +
                ", \"output_peak_dbfs\": " + jsonLevel (*r, r->after.samplePeakDbfs) +
                ", \"output_float_peak_dbfs\": " + jsonNumber (r->floatPeakDbfs, 2) +
                ", \"output_clipped_samples\": " + std::to_string (r->clippedSamples) + ", \"channels\": " + std::to_string (r->channels) +
                ", \"sample_rate\": " + formatFixed (r->sampleRate, 0) + ", \"seconds\": " + formatFixed (r->seconds, 3) +
                ", \"wall_seconds\": " + formatFixed (r->wallSeconds, 3) +
-               ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + jsonTarget (*r) + "}";
+               ", \"processor_seconds\": " + formatFixed (r->processorSeconds, 3) + jsonTarget (*r) + jsonLimiter (*r) + "}";
     }
     return out + (first ? "]\n" : "\n]\n");
 }

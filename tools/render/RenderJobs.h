@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FirstPassRecord.h"
 #include "Loudness.h"
 #include "Normalise.h"
 #include "Progress.h"
@@ -32,22 +33,28 @@ struct RenderResult
     double seconds = 0.0;                       ///< length of the audio
     double wallSeconds = 0.0;                   ///< the whole job: open, read, process, write, move into place
     double processorSeconds = 0.0;              ///< inside processBlock alone
-    bool measured = false;                      ///< loudness measured (see measuresLoudness)
-    LoudnessFigures before, after;              ///< `after` as the file holds it: after dither and clipping
+    bool measured = false;                      ///< loudness measured on both sides (see measuresLoudness)
+    bool lossy = false;                         ///< Ogg, Opus or MP3: the output figures are those before encoding
+    bool outputMeasured = false;                ///< the output's figures read (with `measured`, or when the limiter ran)
+    LoudnessFigures before, after;              ///< `after` as the file holds it: after dither and clipping, before encoding
     bool quantised = false;                     ///< a 16- or 24-bit output
     juce::int64 clippedSamples = 0;             ///< samples clipped at full scale (quantised outputs only)
     double floatPeakDbfs = -INFINITY;           ///< the output's peak before dither and clipping
     std::optional<Normalisation> normalisation; ///< with --target-lufs: the gain applied and why
     double firstPassLufs = -INFINITY;           ///< with --target-lufs: this file's output before the gain
     double firstPassTruePeak = -INFINITY;
+    double limiterReductionDb = 0.0; ///< with the limiter: its largest reduction
+    double limiterShare = 0.0;       ///< with the limiter: the share of the frames it acted on
 };
 
-/** What the first pass of a loudness target measured of the processor's output, before any gain;
-    the meter is kept for an album's loudness, which pools every file's gating blocks. */
+/** What the first pass of a loudness target measured of the processor's output, before any gain.
+    An album keeps only each file's gating blocks, which its loudness pools; a single file keeps
+    the record that tells the limiter's effect until its gain is found. */
 struct FirstPass
 {
     LoudnessFigures figures;
-    std::shared_ptr<const LoudnessMeter> meter;
+    std::vector<float> gatingBlocks;
+    std::shared_ptr<const FirstPassRecord> record;
     double wallSeconds = 0.0;
 };
 

@@ -83,10 +83,12 @@ juce::String renderUsage()
            "                      FOLDER/NAME.EXT for each input\n"
            "  --type EXT          output type for a folder or a default name: wav, aiff, flac, ogg, opus\n"
            "                      or mp3 (default: the input's own type)\n"
-           "  --bit-depth D       16, 24 or 32f (default 32f for WAV and AIFF, 24 for FLAC); 16 and 24\n"
-           "                      are TPDF-dithered and clipped at full scale\n"
+           "  --bit-depth D       16, 24 or 32f; 16 and 24 are TPDF-dithered and clipped at full scale.\n"
+           "                      Default: the input's own (FLAC holds no float: 24), else 32f for WAV\n"
+           "                      and AIFF, 24 for FLAC\n"
            "  --quality Q         Ogg Vorbis, Opus and MP3 encoder quality, 0 (smallest) to 10 (best);\n"
-           "                      default 7\n"
+           "                      default 7 (MP3: variable bit rate)\n"
+           "  --mp3-bitrate KBPS  MP3 at a constant bit rate, 64..320 kbit/s (e.g. 128 for speech)\n"
            "  -j, --jobs N        files processed at once, each by its own processor (default: all cores)\n"
            "  --program NAME|N    factory program: Default, Gate, VocalLeveler, INVERT, Ducking, or 0..4\n"
            "  --load-state FILE   apply a saved state blob (after --program, before --set)\n"
@@ -105,11 +107,15 @@ juce::String renderUsage()
            "  --target-lufs L     bring each output to an integrated loudness of L LUFS (EBU R 128), -60..0:\n"
            "                      a first pass measures the processor's output, the second applies one\n"
            "                      exact linear gain after the processor (before dither and encoding)\n"
-           "  --max-true-peak DB  with --target-lufs: the gain never puts the true peak above DB dBTP,\n"
-           "                      -30..0 (default -1), as measured before encoding (a lossy encoder may\n"
-           "                      add a few tenths); when it would, the gain is the largest that keeps\n"
-           "                      the true peak under it and the summary says the target was not reached.\n"
-           "                      No limiter is added: the sound is only made louder or softer\n"
+           "  --max-true-peak DB  with --target-lufs: the true peak stays at or under DB dBTP, -30..0\n"
+           "                      (default -1), as measured before encoding (a lossy encoder may add a\n"
+           "                      few tenths). Where the gain would put a peak above it, a look-ahead\n"
+           "                      true-peak limiter after the gain takes the peak down, and the gain is\n"
+           "                      found so that the limited file still reaches the target; the summary\n"
+           "                      and the report say how much the limiter took and how often\n"
+           "  --no-limiter        with --target-lufs: no limiter; the gain alone, held to the largest that\n"
+           "                      keeps the true peak under the ceiling (the summary then says the target\n"
+           "                      was not reached)\n"
            "  --album             with --target-lufs: one gain for every file, so their relative levels\n"
            "                      stay as rendered and the album as a whole reaches the target\n"
            "  --block FRAMES      host block size, 1..65536 (default 512)\n"
@@ -120,6 +126,7 @@ juce::String renderUsage()
            "                      1.25 gives 640 x 800)\n"
            "  -q, --quiet         print nothing but errors (no progress bar, no summary)\n"
            "  -h, --help          this text\n"
+           "  --version           the version of the renderer (the plug-in's own)\n"
            "\n"
            "Numbers are written with a dot (0.5) whatever the locale.\n"
            "Each summary line gives the speed of the whole render and, when measured, the integrated\n"
@@ -152,6 +159,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
         if (arg == "-h" || arg == "--help")
             options.help = true;
+        else if (arg == "--version")
+            options.version = true;
+        else if (arg == "--no-limiter")
+            options.limiter = false;
+        else if (arg == "--mp3-bitrate")
+            options.mp3Bitrate = parseCount (value(), "--mp3-bitrate", 64, 320);
         else if (arg == "-o" || arg == "--output")
         {
             const auto path = value();
@@ -233,8 +246,12 @@ RenderOptions parseRenderOptions (const juce::StringArray& args)
 
     if (options.inputs.size() > 1 && options.editorPng != juce::File())
         throw UsageError ("--editor-png draws the window after one render; give one input");
-    if (!options.targetLufs.has_value() && (options.maxTruePeak.has_value() || options.album))
-        throw UsageError (options.album ? "--album goes with --target-lufs" : "--max-true-peak goes with --target-lufs");
+    if (!options.targetLufs.has_value() && (options.maxTruePeak.has_value() || options.album || !options.limiter))
+        throw UsageError (options.album     ? "--album goes with --target-lufs"
+                          : options.limiter ? "--max-true-peak goes with --target-lufs"
+                                            : "--no-limiter goes with --target-lufs");
+    if (options.mp3Bitrate.has_value() && options.quality.has_value())
+        throw UsageError ("--mp3-bitrate sets a constant bit rate and --quality a variable one; give one of them");
     if (options.editorScale != 1.0 && options.editorPng == juce::File())
         throw UsageError ("--editor-scale goes with --editor-png");
     return options;

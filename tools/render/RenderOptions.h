@@ -35,6 +35,8 @@ struct RenderOptions
     std::optional<double> targetLufs;                      ///< --target-lufs: integrated loudness each output (or the album) is brought to
     std::optional<double> maxTruePeak;                     ///< --max-true-peak: ceiling in dBTP for the normalising gain
     bool album = false;                                    ///< --album: one gain for every file of the run
+    bool limiter = true;                                   ///< --no-limiter: the target's gain alone, held back by the ceiling
+    std::optional<int> mp3Bitrate;                         ///< --mp3-bitrate: constant bit rate in kbit/s
     int blockSize = 512;
     double demoRate = 48000.0;
     juce::File curvePng;
@@ -42,6 +44,7 @@ struct RenderOptions
     double editorScale = 1.0; ///< --editor-scale: physical pixels per window pixel of the editor picture
     bool quiet = false;
     bool help = false;
+    bool version = false;
 };
 
 /** Parses arguments (without the program name). Throws UsageError on anything it cannot use. */

@@ -3,6 +3,7 @@
 #include "FileIdentity.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 
@@ -137,10 +138,19 @@ RenderJob planOne (const RenderOptions& options, const juce::File& input, bool i
                 .toStdString());
     job.depth =
         isLossy (job.type) && !options.bitDepth.has_value() ? BitDepth::float32 : options.bitDepth.value_or (defaultBitDepth (job.type));
+    job.depthFromInput = !demo && !options.bitDepth.has_value() && !isLossy (job.type);
     if (const auto problem = bitDepthProblem (job.type, job.depth); problem.isNotEmpty())
         throw UsageError ((problem + " ('" + job.output.getFileName() + "')").toStdString());
     if (!demo && (job.output == input || isSameFile (job.output, input)))
         throw UsageError (("the output would overwrite the input '" + input.getFullPathName() + "'; choose another -o").toStdString());
+    // A target reads each input twice; a pipe would be used up by the first pass and fail the second.
+    std::error_code error;
+    const auto path = std::filesystem::u8path (input.getFullPathName().toStdString());
+    if (!demo && options.targetLufs.has_value() && std::filesystem::exists (path, error) && !std::filesystem::is_directory (path, error) &&
+        !std::filesystem::is_regular_file (path, error))
+        throw UsageError (("--target-lufs reads each input twice (a first pass measures it, a second writes it), and '" +
+                           input.getFullPathName() + "' is a pipe or device that can be read only once; save it to a file first")
+                              .toStdString());
     return job;
 }
 } // namespace
@@ -164,6 +174,9 @@ std::vector<RenderJob> planRenders (const RenderOptions& options, const std::fun
     for (const auto& input : options.inputs)
         jobs.push_back (planOne (options, input, intoFolder));
 
+    if (options.mp3Bitrate.has_value() &&
+        std::none_of (jobs.begin(), jobs.end(), [] (const RenderJob& job) { return job.type == OutputType::mp3; }))
+        throw UsageError ("--mp3-bitrate is for MP3 outputs; no output here is one");
     if (options.quality.has_value() && std::none_of (jobs.begin(), jobs.end(), [] (const RenderJob& job) { return isLossy (job.type); }))
         throw UsageError ("--quality is for Ogg Vorbis, Opus and MP3 outputs; no output here is one");
 

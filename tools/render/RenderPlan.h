@@ -12,6 +12,7 @@ struct RenderJob
     juce::File output;
     OutputType type = OutputType::wav;
     BitDepth depth = BitDepth::float32;
+    bool depthFromInput = false; ///< no --bit-depth: the input's own, where the type holds it (`depth` for the demo)
 };
 
 /** The outputs for the inputs asked for, with their types and bit depths. Throws UsageError for a

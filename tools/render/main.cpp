@@ -36,6 +36,12 @@ int run (const RenderOptions& options)
         printText (stdout, renderUsage().toStdString());
         return exitDone;
     }
+    if (options.version)
+    {
+        // The one version the build gives the plug-in, its About box and its package.
+        printText (stdout, std::string ("vantorel-render ") + VANTOREL_VERSION_TEXT + "\n");
+        return exitDone;
+    }
 
     // The settings are checked once, before any file is touched; every job starts from the result.
     juce::MemoryBlock settingsUsed;

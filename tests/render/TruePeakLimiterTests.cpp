@@ -1,0 +1,215 @@
+// The true-peak limiter: a steady tone held at one gain without distortion, no overs between
+// samples as a finer interpolator than its own reads them, and output that lines up with the
+// input frame for frame, whatever the blocks.
+
+#include "FirstPassRecord.h"
+#include "TruePeakLimiter.h"
+
+#include <ebur128.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <random>
+
+namespace
+{
+constexpr double halfTurn = juce::MathConstants<double>::pi;
+
+using ToneSource = std::function<float (int channel, int frame)>;
+
+/** Runs `frames` of `signal` through a limiter in blocks of `block` and returns what comes out. */
+juce::AudioBuffer<float> limitSignal (TruePeakLimiter& limiter, int channels, int frames, const ToneSource& signal, int block = 4096)
+{
+    juce::AudioBuffer<float> out (channels, frames);
+    juce::AudioBuffer<float> buffer (channels, std::max (block, limiter.latency()));
+    int written = 0;
+    const auto keep = [&] (int n)
+    {
+        for (int ch = 0; ch < channels; ++ch)
+            out.copyFrom (ch, written, buffer, ch, 0, n);
+        written += n;
+    };
+    for (int start = 0; start < frames; start += block)
+    {
+        const int n = std::min (block, frames - start);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < n; ++i)
+                buffer.setSample (ch, i, signal (ch, start + i));
+        keep (limiter.process (buffer, n));
+    }
+    keep (limiter.flush (buffer));
+    EXPECT_EQ (written, frames);
+    return out;
+}
+
+/** The true peak in dBTP as an 8 times oversampling, 128-tap interpolator reads it: finer than
+    the limiter's own and than the meters it is checked against. */
+double finePeakDb (const juce::AudioBuffer<float>& audio)
+{
+    constexpr int factor = 8, half = 64;
+    double peak = 0.0;
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        const float* x = audio.getReadPointer (ch);
+        const int n = audio.getNumSamples();
+        for (int i = 0; i < n; ++i)
+            for (int p = 0; p < factor; ++p)
+            {
+                double sum = 0.0;
+                const double t = i + (double) p / factor;
+                for (int k = std::max (0, i - half + 1); k <= std::min (n - 1, i + half); ++k)
+                {
+                    const double d = t - k;
+                    const double window = 0.5 + 0.5 * std::cos (halfTurn * d / (half + 1));
+                    sum += x[k] * (d == 0.0 ? 1.0 : std::sin (halfTurn * d) / (halfTurn * d)) * window;
+                }
+                peak = std::max (peak, std::abs (sum));
+            }
+    }
+    return 20.0 * std::log10 (peak);
+}
+} // namespace
+
+TEST (TruePeakLimiter, ASteadyToneLimitedBySixDecibelsKeepsItsDistortionUnderMinusSixty)
+{
+    for (const double rate : {44100.0, 48000.0})
+    {
+        SCOPED_TRACE (rate);
+        const double ceiling = -1.0;
+        const double amplitude = std::pow (10.0, (ceiling - TruePeakLimiter::marginDb + 6.0) / 20.0);
+        const int frames = (int) (3 * rate);
+        TruePeakLimiter limiter (2, rate, ceiling);
+        const auto out = limitSignal (limiter, 2, frames,
+                                      [&] (int, int i) { return (float) (amplitude * std::sin (2.0 * halfTurn * 1000.0 * i / rate)); });
+        EXPECT_NEAR (limiter.largestReductionDb(), 6.0, 0.05);
+
+        // THD+N over the last second, long after the attack: all that is not the fundamental.
+        const int from = frames - (int) rate, to = frames;
+        double ss = 0.0, sc = 0.0, cc = 0.0, ys = 0.0, yc = 0.0;
+        for (int i = from; i < to; ++i)
+        {
+            const double s = std::sin (2.0 * halfTurn * 1000.0 * i / rate), c = std::cos (2.0 * halfTurn * 1000.0 * i / rate);
+            const double y = out.getSample (0, i);
+            ss += s * s, sc += s * c, cc += c * c, ys += y * s, yc += y * c;
+        }
+        const double det = ss * cc - sc * sc, a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+        double signal = 0.0, residue = 0.0;
+        for (int i = from; i < to; ++i)
+        {
+            const double fit = a * std::sin (2.0 * halfTurn * 1000.0 * i / rate) + b * std::cos (2.0 * halfTurn * 1000.0 * i / rate);
+            signal += fit * fit;
+            residue += (out.getSample (0, i) - fit) * (out.getSample (0, i) - fit);
+        }
+        EXPECT_LT (10.0 * std::log10 (residue / signal), -60.0);
+        EXPECT_NEAR (20.0 * std::log10 (std::hypot (a, b)), ceiling - TruePeakLimiter::marginDb, 0.1);
+    }
+}
+
+TEST (TruePeakLimiter, NoOversBetweenSamplesOnMaterialThatMakesThem)
+{
+    std::mt19937 random (7);
+    std::normal_distribution<float> gauss (0.0f, 1.0f);
+    // Noise shaped as recordings are, falling towards the top of the band (two-point average).
+    std::vector<float> noise (48000 * 2);
+    float last = 0.0f;
+    for (auto& v : noise)
+    {
+        const float next = gauss (random);
+        v = 0.5f * (next + last);
+        last = next;
+    }
+    const struct
+    {
+        const char* name;
+        ToneSource signal;
+    } cases[] = {
+        {"full-scale square", [] (int, int i) { return (i / 40) % 2 == 0 ? 1.0f : -1.0f; }},
+        {"quarter-rate sine at 45 degrees, +6 dB",
+         [] (int, int i) { return (float) (2.0 * std::sin (halfTurn / 2.0 * i + halfTurn / 4.0)); }},
+        {"noise 6 dB over", [&] (int ch, int i) { return 0.6f * noise[(size_t) (i + ch * 48000)]; }},
+        {"clicks in silence", [] (int ch, int i) { return i % 9000 == 4500 + ch ? 1.0f : 0.0f; }},
+        {"a jump of 30 dB", [&] (int ch, int i) { return (i < 12000 ? 0.02f : 0.6f) * noise[(size_t) (i + ch * 48000)]; }},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        TruePeakLimiter limiter (2, 48000.0, -1.0);
+        const auto out = limitSignal (limiter, 2, 24000, c.signal, 1000);
+        EXPECT_LE (finePeakDb (out), -1.0 + 0.02);
+        EXPECT_GT (limiter.framesLimited(), 0);
+    }
+}
+
+TEST (TruePeakLimiter, OutputLinesUpWithTheInputAndPassesUntouchedWhenUnderTheCeiling)
+{
+    const auto quiet = [] (int ch, int i) { return (float) (0.25 * std::sin (0.01 * i + ch)); };
+    // Blocks longer and shorter than the look-ahead, and a whole input shorter than it.
+    for (const auto& [frames, block] : {std::pair{20000, 4096}, std::pair{20000, 7}, std::pair{30, 16}, std::pair{1, 1}})
+    {
+        SCOPED_TRACE (std::to_string (frames) + " frames in blocks of " + std::to_string (block));
+        TruePeakLimiter limiter (2, 48000.0, -1.0);
+        const auto out = limitSignal (limiter, 2, frames, quiet, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < frames; ++i)
+                ASSERT_EQ (out.getSample (ch, i), quiet (ch, i)) << ch << " " << i;
+        EXPECT_EQ (limiter.framesLimited(), 0);
+        EXPECT_EQ (limiter.largestReductionDb(), 0.0);
+    }
+
+    // Limited, the output is the input times a gain under one: no lag, no lead.
+    const auto loud = [] (int, int i) { return (float) (2.0 * std::sin (0.05 * i)); };
+    TruePeakLimiter limiter (1, 48000.0, -1.0);
+    const auto out = limitSignal (limiter, 1, 20000, loud, 512);
+    for (int i = 100; i < 20000; i += 37)
+    {
+        if (std::abs (loud (0, i)) > 0.5f)
+        {
+            EXPECT_NEAR (out.getSample (0, i) / loud (0, i), 0.44, 0.01) << i;
+        }
+    }
+}
+
+TEST (FirstPassRecord, ReadsLoudnessAsLibebur128AndPoolsFilesAsOneProgramme)
+{
+    // Two stereo tones at two levels and rates' worth of blocks; the record against the reference.
+    for (const double rate : {44100.0, 48000.0})
+    {
+        SCOPED_TRACE (rate);
+        std::vector<std::vector<float>> blocks;
+        std::vector<ebur128_state*> references;
+        for (const double level : {-23.0, -33.0})
+        {
+            FirstPassRecord record (2, rate);
+            auto* reference = ebur128_init (2, (unsigned long) rate, EBUR128_MODE_I);
+            juce::AudioBuffer<float> audio (2, 4800);
+            std::vector<float> interleaved (4800 * 2);
+            const double amplitude = std::pow (10.0, level / 20.0);
+            for (int start = 0; start < (int) (5 * rate); start += 4800)
+            {
+                for (int i = 0; i < 4800; ++i)
+                    for (int ch = 0; ch < 2; ++ch)
+                        interleaved[(size_t) (i * 2 + ch)] = (float) (amplitude * std::sin (2.0 * halfTurn * 997.0 * (start + i) / rate));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 4800; ++i)
+                        audio.setSample (ch, i, interleaved[(size_t) (i * 2 + ch)]);
+                record.addLoudness (audio, 4800);
+                record.addPeaks (audio, 4800);
+                ebur128_add_frames_float (reference, interleaved.data(), 4800);
+            }
+            record.finish();
+            double expected = 0.0;
+            ebur128_loudness_global (reference, &expected);
+            EXPECT_NEAR (record.integratedLufs(), expected, 0.01);
+            // Cut off mid-wave, the tone's end adds a peak between samples of its own.
+            EXPECT_GE (record.truePeakDbtp(), level - 0.05);
+            blocks.push_back (record.gatingBlocks());
+            references.push_back (reference);
+        }
+        double pooled = 0.0;
+        ebur128_loudness_global_multiple (references.data(), references.size(), &pooled);
+        EXPECT_NEAR (FirstPassRecord::programmeLufs ({&blocks[0], &blocks[1]}), pooled, 0.01);
+        for (auto* reference : references)
+            ebur128_destroy (&reference);
+    }
+}

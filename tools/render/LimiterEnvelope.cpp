@@ -1,0 +1,34 @@
+#include "LimiterEnvelope.h"
+
+#include <algorithm>
+#include <cmath>
+
+LimiterEnvelope::LimiterEnvelope (int rampSteps, int guardSteps, double releasePerStep)
+    : ramp (std::max (rampSteps, 1)), guard (std::max (guardSteps, 0)), hold (std::max (rampSteps, 1) + std::max (guardSteps, 0)),
+      recovery ((float) releasePerStep), minima ((size_t) hold + 1), box ((size_t) ramp, 1.0f), boxSum ((double) ramp)
+{
+}
+
+float LimiterEnvelope::next (float allowed) noexcept
+{
+    const auto capacity = minima.size();
+    const auto at = [&] (size_t i) -> Entry& { return minima[(head + i) % capacity]; };
+    // The smallest allowed gain of the last `hold` steps: a monotonic queue, so each step costs a few compares.
+    while (count > 0 && at (count - 1).value >= allowed)
+        --count;
+    at (count++) = {step, allowed};
+    if (at (0).step <= step - hold)
+    {
+        head = (head + 1) % capacity;
+        --count;
+    }
+    const float held = at (0).value;
+    // The release never lifts the gain above what the window holds, so the guarantee stays with it.
+    released = std::min (held, 1.0f - (1.0f - released) * recovery);
+    boxSum += (double) released - (double) box[boxAt];
+    box[boxAt] = released;
+    boxAt = (boxAt + 1) % box.size();
+    ++step;
+    // Exactly 1 when every gain in the box is 1: a file the limiter never touches passes bit for bit.
+    return boxSum >= (double) ramp ? 1.0f : (float) (boxSum / (double) ramp);
+}
