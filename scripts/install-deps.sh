@@ -22,7 +22,7 @@ packages=(
     xvfb xauth x11-utils jackd2 jalv lilv-utils liblilv-dev lv2-dev
     locales-all flac opus-tools lame sox libsox-fmt-mp3 mpg123
     # an EBU R 128 meter that is not ours, to check the loudness targets against
-    ffmpeg
+    ffmpeg espeak-ng
     # sanitizers, fuzzing and the code style check
     clang libclang-rt-14-dev clang-format git
     # packaging: the Debian package, its dependencies and its check
