@@ -517,12 +517,12 @@ python3 -c "import json; r = json.load(open('gated.json'))[0]; assert r['input_l
 
 # ---------------------------------------------------------------------------------------------
 # Settings in units: the engine's own formulas, on the 0.001 grid, exactly what the 0..1 form renders.
-"$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav || fail "--set dbInput=+3dB"
-"$render" --quiet sine16.wav --set dbInput=0.575 -o units-plain.wav || fail "--set dbInput=0.575"
+"$render" --quiet sine16.wav --set dbInput=+3dB -o units-db.wav --bit-depth 32f || fail "--set dbInput=+3dB"
+"$render" --quiet sine16.wav --set dbInput=0.575 -o units-plain.wav --bit-depth 32f || fail "--set dbInput=0.575"
 cmp -s units-db.wav units-plain.wav || fail "dbInput=+3dB renders differently from dbInput=0.575"
-"$render" --quiet sine16.wav --set dbShape=50ms --set dbAttack=20ms --set dbRelease=120ms --set dbPin_05=-15dB -o units-ms.wav \
+"$render" --quiet sine16.wav --set dbShape=50ms --set dbAttack=20ms --set dbRelease=120ms --set dbPin_05=-15dB -o units-ms.wav --bit-depth 32f \
     || fail "--set in ms and dB"
-"$render" --quiet sine16.wav --set dbShape=0.5 --set dbAttack=0.2 --set dbRelease=0.35 --set dbPin_05=0.556 -o units-ms-plain.wav \
+"$render" --quiet sine16.wav --set dbShape=0.5 --set dbAttack=0.2 --set dbRelease=0.35 --set dbPin_05=0.556 -o units-ms-plain.wav --bit-depth 32f \
     || fail "--set the same in 0..1"
 cmp -s units-ms.wav units-ms-plain.wav || fail "times and pins in units render differently from their 0..1 forms"
 "$render" --show-settings --program Gate --set dbInput=+3dB --set dbOutput=-1.5dB --set dbPin_05=-15dB --set dbShape=50ms \
@@ -580,16 +580,16 @@ tp = rows["tp-6.wav"]
 assert -6.22 <= tp["input_true_peak_dbtp"] <= -5.82, tp["input_true_peak_dbtp"]
 assert abs(tp["input_peak_dbfs"] - -9.03) < 0.05, tp["input_peak_dbfs"]
 PY
-summary=$("$render" ebu-23.wav -o ebu-summary.wav --set dbEnable=off --loudness) || fail "EBU render with a summary"
+summary=$("$render" ebu-23.wav -o ebu-summary.wav --bit-depth 32f --set dbEnable=off --loudness) || fail "EBU render with a summary"
 grep -Eq 'loudness -2[23]\.[0-9] -> -2[23]\.[0-9] LUFS, range 0\.0 -> 0\.0 LU, true peak -2[23]\.[0-9]{2} -> -2[23]\.[0-9]{2} dBTP' <<<"$summary" \
     || fail "loudness in the summary: $summary"
 grep -Eq '[0-9]+x real time \(processor alone [0-9]+x\)' <<<"$summary" || fail "speed in the summary: $summary"
 # A plain render measures nothing, so that it costs no more than the audio; the audio is the same.
-summary=$("$render" ebu-23.wav -o ebu-plain.wav --set dbEnable=off) || fail "plain render"
+summary=$("$render" ebu-23.wav -o ebu-plain.wav --bit-depth 32f --set dbEnable=off) || fail "plain render"
 ! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-plain.wav || fail "plain render measured or differs: $summary"
 summary=$("$render" -o demo-measured.wav) || fail "demo render"
 grep -q "LUFS" <<<"$summary" || fail "the demo's summary lacks its loudness: $summary"
-summary=$("$render" ebu-23.wav -o ebu-unmeasured.wav --set dbEnable=off --no-loudness --report unmeasured.json) || fail "--no-loudness"
+summary=$("$render" ebu-23.wav -o ebu-unmeasured.wav --bit-depth 32f --set dbEnable=off --no-loudness --report unmeasured.json) || fail "--no-loudness"
 ! grep -q "LUFS" <<<"$summary" && cmp -s ebu-summary.wav ebu-unmeasured.wav || fail "--no-loudness: $summary"
 python3 -c "import json; r = json.load(open('unmeasured.json'))[0]; assert r['input_lufs'] is None and r['seconds'] == 20.0, r" \
     || fail "--no-loudness report: $(cat unmeasured.json)"
@@ -621,7 +621,7 @@ print(f'{i:.3f} {20 * math.log10(max(tp, 1e-12)):.3f}')"
     sox -R -n -r 48000 -c 2 -b 16 tgt-quiet.wav synth 10 pinknoise tremolo 0.4 80 lowpass 12000 gain -30 \
         && sox -R -n -r 48000 -c 2 -b 16 tgt-mid.wav synth 10 pinknoise tremolo 0.3 40 gain -14 \
         || fail "sox making the target inputs"
-    for out in "f32.wav" "i16.wav --bit-depth 16" "i24.aiff --bit-depth 24" "x.flac" "x.ogg" "x.opus" "x.mp3"; do
+    for out in "f32.wav --bit-depth 32f" "i16.wav --bit-depth 16" "i24.aiff --bit-depth 24" "x.flac" "x.ogg" "x.opus" "x.mp3"; do
         set -- $out
         # shellcheck disable=SC2086
         summary=$("$render" --program VocalLeveler --target-lufs -16 tgt-quiet.wav tgt-mid.wav -o "tgt-$1/" --type "${1##*.}" \
@@ -649,7 +649,7 @@ for r in json.load(open(sys.argv[1])):
 PY
     done
     # A linear gain after the same processing: the normalised render is the plain one, scaled.
-    "$render" --quiet --program VocalLeveler tgt-quiet.wav -o tgt-plain.wav || fail "plain render of the quiet input"
+    "$render" --quiet --program VocalLeveler tgt-quiet.wav -o tgt-plain.wav --bit-depth 32f || fail "plain render of the quiet input"
     python3 - <<'PY' || fail "the normalised render is not the plain render times one gain"
 import json, math, wavdata
 _, _, _, _, plain = wavdata.read("tgt-plain.wav")
@@ -706,11 +706,11 @@ PY
 import wave
 w = wave.open('tgt-silence.wav', 'wb'); w.setnchannels(2); w.setsampwidth(2); w.setframerate(48000); w.writeframes(bytes(4 * 48000 * 3))" \
         && sox -R -n -r 48000 -c 2 -b 16 tgt-blip.wav synth 0.3 sine 1000 gain -30 || fail "making silence and a blip"
-    summary=$("$render" --target-lufs -16 tgt-silence.wav tgt-blip.wav -o tgt-undefined/ --report tgt-undefined.json) \
+    summary=$("$render" --target-lufs -16 tgt-silence.wav tgt-blip.wav -o tgt-undefined/ --bit-depth 32f --report tgt-undefined.json) \
         || fail "silence to a target"
     [ "$(grep -c 'loudness undefined (silence, or shorter than one 0.4 s gating block); left at unity gain' <<<"$summary")" -eq 2 ] \
         || fail "silence to a target: summary: $summary"
-    "$render" --quiet tgt-blip.wav -o tgt-blip-plain.wav || fail "plain render of the blip"
+    "$render" --quiet tgt-blip.wav -o tgt-blip-plain.wav --bit-depth 32f || fail "plain render of the blip"
     cmp -s tgt-blip-plain.wav tgt-undefined/tgt-blip.wav || fail "a file too short to measure was not left at unity gain"
     python3 - <<'PY' || fail "silence to a target: output or report"
 import json, wavdata
