@@ -102,7 +102,7 @@ done
 # Every input type: the demo as 24-bit FLAC, AIFF, Ogg Vorbis, MP3 and Opus (the last two from
 # their own encoders), with an unreadable file and a missing one in the same batch.
 "$render" --quiet --rate 44100 --bit-depth 16 -o demo16.wav || fail "demo"
-"$render" --quiet demo16.wav -o demo.flac --set dbEnable=0 || fail "FLAC out"
+"$render" --quiet demo16.wav -o demo.flac --set dbEnable=0 --bit-depth 24 || fail "FLAC out"
 "$render" --quiet demo16.wav -o demo.aiff --set dbEnable=0 || fail "AIFF out"
 "$render" --quiet demo16.wav -o demo-vorbis.ogg --set dbEnable=0 || fail "Ogg out"
 have_encoders=1
@@ -408,11 +408,15 @@ CASES
 
 # A write that fails part-way (a file size limit stands in for a full disk) stops the whole job:
 # exit 1, the output named, the old output kept, no temporary file left.
+# Noise, which FLAC cannot pack under the limit as it packs a sine.
+sox -R -n -r 48000 -c 2 -b 16 full-in.wav synth 2 pinknoise gain -6 || fail "sox making a noise input"
 for type in wav flac; do
+    "$render" --quiet full-in.wav -o "full-size.$type" && [ "$(stat -c %s "full-size.$type")" -gt $((128 * 1024)) ] \
+        || fail "$type: the output would not reach the 64 KB limit"
     echo keep > "full.$type"
-    (trap '' XFSZ; ulimit -f 64; "$render" --quiet sine16.wav -o "full.$type" 2> full.err); code=$?
+    (trap '' XFSZ; ulimit -f 64; "$render" --quiet full-in.wav -o "full.$type" 2> full.err); code=$?
     [ "$code" -eq 1 ] && grep -q "full.$type" full.err && [ "$(cat "full.$type")" = keep ] && [ -z "$(ls -A | grep -E '^full_temp|^\.full\.')" ] \
-        || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full')"
+        || fail "$type write failing part-way: exit $code, $(cat full.err), left $(ls | grep '^full' | grep -v '^full-size')"
 done
 
 # Only a verified file is put in place. A file size limit reached while the encoder writes its
@@ -719,6 +723,19 @@ assert len(frames) == 3 * 48000 and all(a == 0.0 for x in frames for a in x), "s
 for r in json.load(open("tgt-undefined.json")):
     assert r["normalise_gain_db"] == 0 and r["target_reached"] is False and r["target_limited_by"] == "loudness_undefined", r
 PY
+    # Digital silence stays silent at 16 bits too: the dither leaves exact zeros alone, a silent
+    # lead-in included, while the audio after it is dithered.
+    sox tgt-silence.wav tgt-blip.wav tgt-leadin.wav && "$render" --quiet tgt-leadin.wav -o tgt-leadin-out.wav --set dbEnable=0 \
+        || fail "a 16-bit render with a silent lead-in"
+    python3 - <<'PY' || fail "16-bit digital silence was dithered"
+import wavdata
+_, _, bits, _, src = wavdata.read("tgt-leadin.wav")
+_, _, bits_out, _, out = wavdata.read("tgt-leadin-out.wav")
+assert bits == bits_out == 16 and len(src) == len(out), (bits, bits_out)
+lead = 3 * 48000
+assert all(a == 0.0 for x in out[:lead] for a in x), "the lead-in is not silent"
+assert any(a != b for x, y in zip(out[lead:], src[lead:]) for a, b in zip(x, y)), "the tone after it was not dithered"
+PY
     # The limiter, on by default with a target: on material made here (synthetic speech, noise phrases
     # with pauses and level jumps whose peaks stand high as a microphone's do, music-like tones,
     # full-band noise and a full-scale square, at 44.1 and 48 kHz) every output reads -16 +/- 0.2 LUFS
@@ -806,15 +823,27 @@ for pair in "fmt16.wav s16" "fmt24.wav s32:24" "fmt32f.wav flt" "fmt16.wav:flac 
     [ "$got" = "$2" ] || [ "${got%%:*}" = "$2" ] || fail "$input to $type: ffprobe reads $got, not $2"
 done
 "$render" --quiet fmt32f.wav -o fmt-float.wav || fail "float WAV"
-sox fmt-float.wav -n stat 2>&1 | grep -qi "extended part" && fail "float WAV lacks the extended format chunk"
-python3 -c "import struct; d = open('fmt-float.wav', 'rb').read(); i = d.index(b'fmt '); assert struct.unpack('<H', d[i+8:i+10])[0] == 0xFFFE" \
-    || fail "float WAV is not WAVE_FORMAT_EXTENSIBLE"
+# The whole extension: its size, the valid bits and the float sub-format. (sox warns "missing extended
+# part" on every extensible float WAV, ffmpeg's too, so what it reads is checked, not what it says.)
+python3 - <<'PY' || fail "float WAV is not WAVE_FORMAT_EXTENSIBLE with the float sub-format"
+import struct
+d = open("fmt-float.wav", "rb").read()
+i = d.index(b"fmt ")
+size, tag, channels, _, _, _, bits, extension, valid, mask = struct.unpack("<IHHIIHHHHI", d[i + 4:i + 32])
+assert (size, tag, channels, bits, extension, valid, mask) == (40, 0xFFFE, 2, 32, 22, 32, 3), (size, tag, bits, extension, valid, mask)
+assert d[i + 32:i + 48] == bytes.fromhex("0300000000001000800000aa00389b71"), d[i + 32:i + 48].hex()
+PY
+[ "$(soxi -e fmt-float.wav 2> /dev/null)" = "Floating Point PCM" ] && [ "$(soxi -s fmt-float.wav 2> /dev/null)" = 144000 ] \
+    || fail "sox reads the float WAV as $(soxi -e fmt-float.wav 2>&1), $(soxi -s fmt-float.wav 2>&1) frames"
 ffmpeg -nostdin -v error -i fmt16.wav -metadata title="Episode One" -metadata artist="The Host" -metadata album="The Show" \
     -metadata comment="notes" -metadata date=2024 -metadata track=3 -metadata genre=Podcast -c:a flac -y fmt-tagged.flac || fail "ffmpeg tagging"
 for type in wav aiff flac ogg opus mp3; do
     "$render" --quiet fmt-tagged.flac -o "fmt-tagged-out.$type" || { fail "tags to $type"; continue; }
     tags=$(ffprobe -v error -show_entries format_tags:stream_tags -of flat "fmt-tagged-out.$type" | tr 'A-Z' 'a-z')
-    for want in 'title="episode one"' 'artist="the host"' 'album="the show"'; do
+    # AIFF's own chunks hold a name and an author, no album: ffprobe reads the artist as author.
+    wants=('title="episode one"' 'artist="the host"' 'album="the show"')
+    [ "$type" = aiff ] && wants=('title="episode one"' 'author="the host"')
+    for want in "${wants[@]}"; do
         grep -q "$want" <<<"$tags" || fail "tags to $type: ffprobe does not read $want: $tags"
     done
 done

@@ -394,8 +394,11 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
             float* out = asWritten != nullptr ? asWritten->getWritePointer (ch) : nullptr;
             for (int i = 0; i < n; ++i)
             {
-                // NaN cannot come out of a comparison-based clamp, so it is caught first.
-                const double x = std::isnan (in[i]) ? 0.0 : (double) in[i] * scale + dither.next();
+                // Drawn for every sample, so the dither that follows does not depend on the audio.
+                const double noise = dither.next();
+                // Digital silence stays silent, as a lead-in or a gap is meant to be; NaN cannot come
+                // out of a comparison-based clamp, so it is caught here too.
+                const double x = std::isnan (in[i]) || in[i] == 0.0f ? 0.0 : (double) in[i] * scale + noise;
                 const double limited = std::clamp (x, -scale, scale - 1.0);
                 // Only what rounding would have taken past the rails counts as clipped.
                 clipped += (x >= scale - 0.5 || x < -scale - 0.5) ? 1 : 0;

@@ -622,9 +622,11 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
         {
             // A processor of its own, so that the one given renders the written pass from fresh.
             first = measureJob (job, index, *makeProcessor(), settings, options, progress);
-            normalisation = options.limiter ? limitedNormalisationFor (*first.record, *options.targetLufs, truePeakCeiling (options))
-                                            : normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp,
-                                                                *options.targetLufs, truePeakCeiling (options));
+            // A run of one file under --album is an album of itself: the same rule as a longer album, said as such.
+            normalisation = options.album     ? albumNormalisation ({first}, options)
+                            : options.limiter ? limitedNormalisationFor (*first.record, *options.targetLufs, truePeakCeiling (options))
+                                              : normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp,
+                                                                  *options.targetLufs, truePeakCeiling (options));
             first.record.reset();
         }
         Pass pass;
@@ -643,7 +645,11 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
         result->wallSeconds += first.wallSeconds; // the summary's speed is that of both passes
         progress.update (index, 1.0);
         if (!options.quiet)
+        {
             progress.print (stdout, summary (*result));
+            if (options.album && !given.has_value())
+                progress.print (stdout, describeAlbum (*normalisation));
+        }
         return exitDone;
     }
     catch (const RenderInterrupted&)
