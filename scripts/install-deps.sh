@@ -20,6 +20,8 @@ packages=(
     # tests: a real window, hosts nobody here wrote, comma locales, other programs' encoders
     # and decoders for the renderer's inputs and outputs
     xvfb xauth x11-utils jackd2 jalv lilv-utils liblilv-dev lv2-dev
+    # a window manager, as every desktop has, and a peer LV2 from Debian for the host-key checks
+    openbox x42-plugins
     locales-all flac opus-tools lame sox libsox-fmt-mp3 mpg123
     # an EBU R 128 meter that is not ours, to check the loudness targets against
     ffmpeg espeak-ng

@@ -67,7 +67,7 @@ stage "AddressSanitizer tree built: its tests"
 ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1" \
 LSAN_OPTIONS="suppressions=$sanitizers/lsan.supp:print_suppressions=0" \
 VANTOREL_SOAK_SECONDS=20 ctest --test-dir build-asan --output-on-failure -j2 --timeout 1800 \
-    -E '^(vantorel_host_jalv|vantorel_host_categories|vantorel_live_editor_lv2)$'
+    -E '^(vantorel_host_jalv|vantorel_host_jalv_gtk_keys|vantorel_host_categories|vantorel_live_editor_lv2(_openbox)?)$'
 
 stage "threaded tests under ThreadSanitizer (audio, automation, state, programs, editors, the renderer)"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g -DNDEBUG" \

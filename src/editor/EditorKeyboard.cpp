@@ -1,5 +1,6 @@
 // The keyboard, the focus ring and screen readers. The keys belong to the host: a control gets
-// them only after Tab or Shift+Tab, and a click, Escape or leaving the window gives them back.
+// them only after Tab or Shift+Tab, or a double-click on the background, and a click, Escape or
+// leaving the window gives them back.
 #include "editor/PluginEditor.h"
 
 #include "editor/ControlTexts.h"
@@ -16,6 +17,9 @@ void VantorelAudioProcessorEditor::prepareForKeyboardAndReaders()
     // Every press in the panel, on a control too, reaches this one listener once.
     addMouseListener (&panelClicks, true);
     juce::Desktop::getInstance().addFocusChangeListener (&windowFocus);
+    // A plug-in's click leaves the keyboard with its host; the Standalone is its own host.
+    if (context.processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        HostKeys::leaveWithHost (*this);
 
     int order = 1;
     const auto prepare = [this, &order] (auto& control, const juce::String& title)
@@ -68,11 +72,10 @@ bool VantorelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
         if (auto* focused = juce::Component::getCurrentlyFocusedComponent(); focused != nullptr && focused != this && isParentOf (focused))
             return false;
         // Into the panel from the panel itself: the first control, or with Shift the last shown.
-        setKeyboardInUse (true);
         juce::Component* target = pinSliders.front().get();
         if (mods.isShiftDown())
             target = noticeButton.isVisible() ? static_cast<juce::Component*> (&noticeButton) : static_cast<juce::Component*> (&logoButton);
-        target->grabKeyboardFocus();
+        bringKeysTo (*target);
         return true;
     }
 
@@ -80,9 +83,36 @@ bool VantorelAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return HostKeys::passOn (*this, key);
 }
 
+void VantorelAudioProcessorEditor::parentHierarchyChanged()
+{
+    auto* top = getTopLevelComponent();
+    if (top == hostKeySource.getComponent())
+        return;
+    if (auto* source = hostKeySource.getComponent())
+        source->removeKeyListener (&hostKeyRoute);
+    hostKeySource = nullptr;
+    if (top != this && context.processor.wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+    {
+        hostKeySource = top;
+        top->addKeyListener (&hostKeyRoute);
+    }
+}
+
+void VantorelAudioProcessorEditor::bringKeysTo (juce::Component& control)
+{
+    setKeyboardInUse (true);
+    HostKeys::takeKeys (*this, [&control] { control.grabKeyboardFocus(); });
+}
+
 void VantorelAudioProcessorEditor::handKeysBack()
 {
     setKeyboardInUse (false);
+    // In a host's window the keyboard goes back to the host, not to the panel.
+    if (HostKeys::keepsKeysWithHost (*this))
+    {
+        HostKeys::giveKeysBack (*this);
+        return;
+    }
     auto* focused = juce::Component::getCurrentlyFocusedComponent();
     if (focused == this || !isShowing())
         return;
@@ -174,4 +204,22 @@ void VantorelAudioProcessorEditor::PanelClicks::mouseDown (const juce::MouseEven
     editor.handKeysBack();
     if (e.eventComponent == &editor && e.mods.isPopupMenu())
         editor.showSizeMenu();
+}
+
+void VantorelAudioProcessorEditor::PanelClicks::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    // The way in where a host passes no keys: a stray click cannot do it, a double-click on the
+    // background means it.
+    if (e.eventComponent == &editor && e.mods.isLeftButtonDown())
+        editor.bringKeysTo (*editor.pinSliders.front());
+}
+
+bool VantorelAudioProcessorEditor::HostKeyRoute::keyPressed (const juce::KeyPress& key, juce::Component*)
+{
+    // A key the host hands over while no control holds the keyboard lands on the host's wrapper
+    // around the panel: the panel decides about it as if it had had the keys.
+    auto* focused = juce::Component::getCurrentlyFocusedComponent();
+    if (!editor.isShowing() || (focused != nullptr && editor.isParentOf (focused)))
+        return false;
+    return editor.keyPressed (key);
 }

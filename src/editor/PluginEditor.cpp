@@ -4,6 +4,7 @@
 #include "editor/EditorZoom.h"
 #include "editor/PanelLayout.h"
 #include "editor/UiLanguage.h"
+#include "platform/HostKeys.h"
 
 #include <BinaryData.h>
 
@@ -116,6 +117,9 @@ VantorelAudioProcessorEditor::~VantorelAudioProcessorEditor()
     updateCheck.reset();
     removeMouseListener (&panelClicks);
     juce::Desktop::getInstance().removeFocusChangeListener (&windowFocus);
+    if (auto* source = hostKeySource.getComponent())
+        source->removeKeyListener (&hostKeyRoute);
+    HostKeys::forget (*this);
     stopTimer();
     cancelPendingUpdate();
     if (zoomChosen)

@@ -36,6 +36,8 @@ public:
     void resized() override;
     /** Tab and Shift+Tab bring the keyboard into the panel; every other key goes on to the host. */
     bool keyPressed (const juce::KeyPress&) override;
+    /** Keys a host hands to its own wrapper around the panel reach the panel too. */
+    void parentHierarchyChanged() override;
     std::unique_ptr<juce::AccessibilityHandler> createAccessibilityHandler() override;
 
     /** The panel's size as a factor of 512 x 640: the window's width over 512. */
@@ -53,6 +55,8 @@ public:
     /** Takes the keyboard from whichever control holds it and leaves the panel with only Tab, so
         that every other key goes to the host: what a click, Escape or leaving the window does. */
     void handKeysBack();
+    /** Gives `control` the keyboard on the user's request, taking it from the host if need be. */
+    void bringKeysTo (juce::Component& control);
 
     /** The host's content scale (VST3, LV2 ui:scaleFactor): the window keeps its layout in logical
         pixels and draws from the 2x pictures on a scale above 1. */
@@ -131,6 +135,15 @@ private:
     {
         explicit PanelClicks (VantorelAudioProcessorEditor& owner) : editor (owner) {}
         void mouseDown (const juce::MouseEvent&) override;
+        void mouseDoubleClick (const juce::MouseEvent&) override;
+        VantorelAudioProcessorEditor& editor;
+    };
+
+    /** Hears the keys a host hands to the window around the panel while no control holds them. */
+    struct HostKeyRoute : juce::KeyListener
+    {
+        explicit HostKeyRoute (VantorelAudioProcessorEditor& owner) : editor (owner) {}
+        bool keyPressed (const juce::KeyPress&, juce::Component*) override;
         VantorelAudioProcessorEditor& editor;
     };
 
@@ -183,6 +196,8 @@ private:
     juce::Rectangle<int> ringDrawn;
     PanelClicks panelClicks{*this};
     WindowFocus windowFocus{*this};
+    HostKeyRoute hostKeyRoute{*this};
+    juce::Component::SafePointer<juce::Component> hostKeySource;
 
     // Written by the update check's own thread.
     std::atomic<bool> updateAvailable{false};

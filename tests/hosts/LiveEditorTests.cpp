@@ -73,20 +73,25 @@ namespace
     {
     };
 
-    /** The host's own window around the plug-in's editor, noting every key that reaches it. */
+    /** The host's own window around the plug-in's editor, noting every key that reaches it. Tab
+        hands the keyboard to the plug-in's view, as a host's focus order does. */
     struct HostWindow : juce::Component
     {
         struct Keys : juce::KeyListener
         {
+            explicit Keys (juce::Component& pluginView) : view (pluginView) {}
             bool keyPressed (const juce::KeyPress& key, juce::Component*) override
             {
                 codes.add (key.getKeyCode());
+                if (key.isKeyCode (juce::KeyPress::tabKey))
+                    view.grabKeyboardFocus();
                 return true;
             }
+            juce::Component& view;
             juce::Array<int> codes;
         };
 
-        explicit HostWindow (juce::Component& editor)
+        explicit HostWindow (juce::Component& editor) : keys (editor)
         {
             setOpaque (true);
             setWantsKeyboardFocus (true);
@@ -146,6 +151,8 @@ namespace
         window.setTopLeftPosition (40, 30);
         window.addToDesktop (0);
         window.setVisible (true);
+        // A host's window takes the keyboard as it opens; a window manager would give it anyway.
+        window.toFront (true);
         ASSERT_TRUE (waitForPanel (*editor, defaults, 5000).matches());
         const auto origin = editor->getScreenPosition();
         const auto& keys = window.keys.codes;
@@ -178,8 +185,37 @@ namespace
         const auto shown = waitForPanel (*editor, switchedOff, 2000);
         EXPECT_TRUE (shown.matches()) << "after the keys: " << shown.describe();
 
-        // The keyboard user's way in: Tab to the first pin, and an arrow moves it.
+        // The way in where a host passes no keys: a double-click on the background gives pin 1 the
+        // keyboard, Up moves it, and Escape gives the keyboard back to the host.
+        const float pinAtStart = pin1.getValue();
+        ASSERT_TRUE (livescreen::doubleClick (origin + juce::Point<int> (150, 75)));
+        waitFor (
+            plugin, [] { return false; }, 300);
+        ASSERT_TRUE (livescreen::type (livescreen::Key::up));
+        EXPECT_TRUE (waitFor (
+            plugin, [&] { return pin1.getValue() > pinAtStart + 0.005f; }, 3000))
+            << "a double-click on the background and Up did not move pin 1";
+        ASSERT_TRUE (livescreen::type (livescreen::Key::escape));
+        waitFor (
+            plugin, [] { return false; }, 200);
+        const auto keysBefore = keys.size();
+        const float pinAfterEscape = pin1.getValue();
+        ASSERT_TRUE (livescreen::type (livescreen::Key::home));
+        EXPECT_TRUE (waitFor (
+            plugin, [&] { return keys.size() > keysBefore; }, 3000))
+            << "after Escape the host did not get its keys back";
+        EXPECT_EQ (pin1.getValue(), pinAfterEscape) << "a key after Escape moved pin 1";
+
+        // The keyboard user's way in where the host hands its keys over: the host's Tab gives the
+        // plug-in's view the keyboard, the panel's Tab the first pin, and an arrow moves it.
+        // On Windows the panel's own window keeps the keys it was given and passes on the rest, so
+        // the panel's Tab comes first.
         const float pinBefore = pin1.getValue();
+#if JUCE_LINUX
+        ASSERT_TRUE (livescreen::type (livescreen::Key::tab));
+        waitFor (
+            plugin, [] { return false; }, 300);
+#endif
         ASSERT_TRUE (livescreen::type (livescreen::Key::tab));
         waitFor (
             plugin, [] { return false; }, 200);

@@ -16,6 +16,9 @@ bool drag (juce::Point<int> from, juce::Point<int> to);
 /** A left click at `at`. */
 inline bool click (juce::Point<int> at) { return drag (at, at); }
 
+/** Two left clicks at `at`, close enough together for the system to count a double-click. */
+bool doubleClick (juce::Point<int> at);
+
 /** Keys a host and a keyboard user press, by their role rather than any platform's code. */
 enum class Key
 {

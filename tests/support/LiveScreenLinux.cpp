@@ -74,6 +74,28 @@ bool drag (juce::Point<int> from, juce::Point<int> to)
     return true;
 }
 
+bool doubleClick (juce::Point<int> at)
+{
+    auto display = openDisplay();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || !XTestQueryExtension (display.get(), &event, &error, &major, &minor))
+        return false;
+
+    auto* d = display.get();
+    XTestFakeMotionEvent (d, -1, at.x, at.y, CurrentTime);
+    for (int i = 0; i < 2; ++i)
+    {
+        XFlush (d);
+        pause();
+        XTestFakeButtonEvent (d, 1, True, CurrentTime);
+        XFlush (d);
+        pause();
+        XTestFakeButtonEvent (d, 1, False, CurrentTime);
+    }
+    XSync (d, False);
+    return true;
+}
+
 bool type (Key key)
 {
     auto display = openDisplay();

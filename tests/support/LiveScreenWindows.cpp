@@ -71,6 +71,14 @@ bool drag (juce::Point<int> from, juce::Point<int> to)
     return send (MOUSEEVENTF_LEFTUP, to) && ok;
 }
 
+bool doubleClick (juce::Point<int> at)
+{
+    bool ok = SetCursorPos (at.x, at.y) && send (0, at);
+    for (int i = 0; i < 2; ++i)
+        ok = send (MOUSEEVENTF_LEFTDOWN, at) && send (MOUSEEVENTF_LEFTUP, at) && ok;
+    return ok;
+}
+
 bool type (Key key)
 {
     WORD code = VK_TAB;

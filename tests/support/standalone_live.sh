@@ -3,7 +3,7 @@
 # panel shows the default settings (the renderer's picture of them), the host's keys after clicks
 # change nothing while Tab still drives a pin, a click high in pin 2's column
 # moves that pin and nothing else, and a request to close the window ends the program within a few
-# seconds with exit code 0, its settings saved. Runs on an X display with no window manager (Xvfb):
+# seconds with exit code 0, its settings saved. Runs on any X display, with or without a window manager:
 #
 #   standalone_live.sh HOST_TESTS RENDERER PROGRAM [ARGUMENTS...]
 #
@@ -42,9 +42,9 @@ fi
 pid=$!
 
 # The main window, not the framework's hidden helper windows of the same title: its id and
-# geometry as WxH+X+Y.
+# geometry as WxH+X+Y, X and Y on the screen (under a window manager the window sits in a frame).
 main_window() {
-    xwininfo -root -tree 2> /dev/null | awk '/"Vantorel": \(/ { split($0, a, ")  "); split(a[2], s, "[x+ ]"); if (s[1] >= 500 && s[2] >= 600) { print $1, s[1] "x" s[2] "+" s[3] "+" s[4]; exit } }'
+    xwininfo -root -tree 2> /dev/null | awk '/"Vantorel": \(/ { split($0, a, ")  "); n = split(a[2], s, "[x+ ]"); if (s[1] >= 500 && s[2] >= 600) { print $1, s[1] "x" s[2] "+" s[n - 1] "+" s[n]; exit } }'
 }
 window=""
 for _ in $(seq 1 120); do
@@ -91,7 +91,12 @@ if [[ $1 != wine && $scale == 1 ]]; then
     sleep 1.2 # what a host does in the window's first second is not the user's choice
     xdotool windowmove "$id" 0 0 windowsize "$id" $((ww + 256)) $((wh + 320))
     "$renderer" -o "$work/demo.wav" --editor-png "$work/wide.png" --editor-scale 1.5 --quiet || fail "the renderer drew no 1.5 picture"
-    geometry="$((ww + 256))x$((wh + 320))+0+0"
+    # Where the window ended up: a window manager keeps its frame's title bar above it.
+    for _ in $(seq 1 20); do
+        read -r _ geometry <<< "$(main_window)"
+        [[ $geometry == "$((ww + 256))x$((wh + 320))+"* ]] && break
+        sleep 0.1
+    done
     out=$("$host_tests" --panel-check "$geometry" "$work/wide.png" --wait 3000 --moved 2 2>&1) || fail "the window dragged to 150 % does not show the whole panel at 150 %: $out"
     for _ in $(seq 1 30); do
         grep -q 'val="150"' "$work/.config/Vantorel/editor.settings" 2> /dev/null && break
