@@ -3,7 +3,7 @@
 # the three programs, the engine, processor and state tests and the host tests built for Windows
 # (the latter loading the built VST3), the renderer against the Linux renderer, and the
 # Standalone's window, and the installer. One new Wine prefix per run; every Wine program of the run shares one
-# virtual display and, where the system allows, a network namespace without network, so that the
+# virtual display with a window manager and, where the system allows, a network namespace without network, so that the
 # editors' update query fails at once.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -16,10 +16,6 @@ if [[ ${1:-} == --in-session ]]; then
     echo "== Wine prefix"
     # Its only output is about the 32-bit half of Wine, which nothing here uses.
     wineboot -i > "$WINEPREFIX.boot.log" 2>&1 || { cat "$WINEPREFIX.boot.log"; exit 1; }
-    # The virtual display has no window manager. Wine would wait 2 s for one to take back each
-    # window it hides, so closing the Standalone (a window and four shadows) would take 10 s;
-    # unmanaged windows close at once, as they do under a window manager.
-    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f > /dev/null
     echo "== Windows tests under Wine"
     ctest --test-dir "$build_dir" --output-on-failure --timeout 900
     echo "== renderer: Windows against Linux"
@@ -81,7 +77,9 @@ trap 'wineserver -k 2> /dev/null || true; rm -rf "$WINEPREFIX" "$WINEPREFIX.boot
 
 linux_renderer=$(cd "$linux_build" && pwd)/tools/vantorel-render
 # Tall enough for the Standalone at a display scale of 200 %.
-session=(xvfb-run -a -s "-screen 0 1600x1536x24" "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests" "$earlier_setup")
+# Openbox manages the display, so the host's and the Standalone's windows are normal managed
+# top-level windows, as on a desktop.
+session=(xvfb-run -a -s "-screen 0 1600x1536x24" tests/support/with-window-manager.sh "$0" --in-session "$linux_renderer" "$renderer" "$standalone" "$setup" "$linux_host_tests" "$earlier_setup")
 if unshare --net true 2> /dev/null; then
     VANTOREL_TEST_OFFLINE=1 unshare --net "${session[@]}"
 else
