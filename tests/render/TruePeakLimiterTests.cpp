@@ -69,6 +69,27 @@ double finePeakDb (const juce::AudioBuffer<float>& audio)
     }
     return 20.0 * std::log10 (peak);
 }
+
+/** The true peak in dBTP as libebur128 reads it (4 times oversampled, as ffmpeg's meter). */
+double meterPeakDb (const juce::AudioBuffer<float>& audio, double rate)
+{
+    const int channels = audio.getNumChannels(), n = audio.getNumSamples();
+    auto* meter = ebur128_init ((unsigned) channels, (unsigned long) rate, EBUR128_MODE_TRUE_PEAK);
+    std::vector<float> interleaved ((size_t) (n * channels));
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < n; ++i)
+            interleaved[(size_t) (i * channels + ch)] = audio.getSample (ch, i);
+    ebur128_add_frames_float (meter, interleaved.data(), (size_t) n);
+    double peak = 0.0;
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        double one = 0.0;
+        ebur128_true_peak (meter, (unsigned) ch, &one);
+        peak = std::max (peak, one);
+    }
+    ebur128_destroy (&meter);
+    return 20.0 * std::log10 (peak);
+}
 } // namespace
 
 TEST (TruePeakLimiter, ASteadyToneLimitedBySixDecibelsKeepsItsDistortionUnderMinusSixty)
@@ -112,6 +133,9 @@ TEST (TruePeakLimiter, NoOversBetweenSamplesOnMaterialThatMakesThem)
     std::normal_distribution<float> gauss (0.0f, 1.0f);
     // Noise shaped as recordings are, falling towards the top of the band (two-point average).
     std::vector<float> noise (48000 * 2);
+    std::vector<float> white (noise.size());
+    for (auto& v : white)
+        v = gauss (random);
     float last = 0.0f;
     for (auto& v : noise)
     {
@@ -123,11 +147,13 @@ TEST (TruePeakLimiter, NoOversBetweenSamplesOnMaterialThatMakesThem)
     {
         const char* name;
         ToneSource signal;
+        bool fullBand = false;
     } cases[] = {
         {"full-scale square", [] (int, int i) { return (i / 40) % 2 == 0 ? 1.0f : -1.0f; }},
         {"quarter-rate sine at 45 degrees, +6 dB",
          [] (int, int i) { return (float) (2.0 * std::sin (halfTurn / 2.0 * i + halfTurn / 4.0)); }},
         {"noise 6 dB over", [&] (int ch, int i) { return 0.6f * noise[(size_t) (i + ch * 48000)]; }},
+        {"full-band noise 9 dB over", [&] (int ch, int i) { return 0.9f * white[(size_t) (i + ch * 48000)]; }, true},
         {"clicks in silence", [] (int ch, int i) { return i % 9000 == 4500 + ch ? 1.0f : 0.0f; }},
         {"a jump of 30 dB", [&] (int ch, int i) { return (i < 12000 ? 0.02f : 0.6f) * noise[(size_t) (i + ch * 48000)]; }},
     };
@@ -136,7 +162,12 @@ TEST (TruePeakLimiter, NoOversBetweenSamplesOnMaterialThatMakesThem)
         SCOPED_TRACE (c.name);
         TruePeakLimiter limiter (2, 48000.0, -1.0);
         const auto out = limitSignal (limiter, 2, 24000, c.signal, 1000);
-        EXPECT_LE (finePeakDb (out), -1.0 + 0.02);
+        // Deeply limited full-band noise moves energy to the band's edge, where interpolators part
+        // ways: there the ceiling holds as 4 times oversampling meters read it, with their tolerance.
+        if (c.fullBand)
+            EXPECT_LE (meterPeakDb (out, 48000.0), -1.0 + 0.1);
+        else
+            EXPECT_LE (finePeakDb (out), -1.0 + 0.02);
         EXPECT_GT (limiter.framesLimited(), 0);
     }
 }

@@ -786,6 +786,22 @@ PY
         read -r lufs peak <<<"$(ff_read "$f")"
         within "$lufs" -16 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "README podcast command: $f reads $lufs LUFS, $peak dBTP"
     done
+    # Full-band Gaussian noise pushed to -6 LUFS: the limiter takes 7 dB and more, and ffmpeg's meter
+    # still reads no over (seeded, so every run measures the same noise).
+    python3 - <<'PY' || fail "making full-band Gaussian noise"
+import random, struct, wave
+random.seed(7)
+for rate in (44100, 48000):
+    with wave.open(f"deep-noise{rate // 1000}.wav", "wb") as w:
+        w.setnchannels(2); w.setsampwidth(2); w.setframerate(rate)
+        w.writeframes(b"".join(struct.pack("<h", max(-32768, min(32767, round(random.gauss(0, 0.12) * 32768)))) for _ in range(2 * 8 * rate)))
+PY
+    for f in deep-noise44.wav deep-noise48.wav; do
+        "$render" --quiet --set dbEnable=off --target-lufs -6 "$f" -o "deep-out-$f" --report deep.json || { fail "$f to -6 LUFS"; continue; }
+        read -r lufs peak <<<"$(ff_read "deep-out-$f")"
+        within "$lufs" -6 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "$f to -6 LUFS: ffmpeg reads $lufs LUFS, true peak $peak dBTP"
+        python3 -c "import json; r = json.load(open('deep.json'))[0]; assert r['limiter_max_reduction_db'] >= 6, r" || fail "$f: the limiter took under 6 dB"
+    done
     # --no-limiter keeps the pure gain: the phrases are held back by the ceiling and say so.
     summary=$("$render" --program VocalLeveler --target-lufs -16 --no-limiter lim-phrases48.wav -o lim-nolimit.wav) || fail "--no-limiter"
     grep -q "target not reached: true-peak ceiling" <<<"$summary" && ! grep -q "limiter:" <<<"$summary" || fail "--no-limiter: $summary"

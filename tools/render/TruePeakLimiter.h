@@ -36,9 +36,9 @@ public:
     juce::int64 framesLimited() const noexcept { return first.framesLimited(); }
 
     static constexpr int taps = 32; ///< of each in-between phase
-    /** How far under the ceiling it holds the peaks it reads: other meters' interpolators differ
-        from ours by a few hundredths of a dB on full-band material, dither adds less. */
-    static constexpr double marginDb = 0.15;
+    /** How far under the ceiling it holds the peaks it reads: on full-band noise limited by 7 dB
+        and more, 4 times oversampling meters read up to 0.2 dB above our reading; dither adds less. */
+    static constexpr double marginDb = 0.25;
 
     /** The envelope's timing at `sampleRate`, in frames; a first pass models the limiter with it. */
     struct Timing
