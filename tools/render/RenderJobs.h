@@ -5,6 +5,8 @@
 #include "Normalise.h"
 #include "Progress.h"
 #include "RenderPlan.h"
+#include "RenderReport.h"
+#include "RenderResult.h"
 #include "plugin/PluginProcessor.h"
 
 #include <functional>
@@ -19,32 +21,6 @@ enum ExitCode
     exitWriteFailed = 1,
     exitBadInput = 2,
     exitInterrupted = 128 ///< stopped on request; the program exits with 128 + the signal's number
-};
-
-/** What one finished render measured, for the summary line and --report. */
-struct RenderResult
-{
-    juce::String input; ///< as shown; "built-in demo" for the demo
-    juce::String output;
-    juce::String inputDescription;
-    juce::String outputDescription;
-    int channels = 0;
-    double sampleRate = 0.0;
-    double seconds = 0.0;                       ///< length of the audio
-    double wallSeconds = 0.0;                   ///< the whole job: open, read, process, write, move into place
-    double processorSeconds = 0.0;              ///< inside processBlock alone
-    bool measured = false;                      ///< loudness measured on both sides (see measuresLoudness)
-    bool lossy = false;                         ///< Ogg, Opus or MP3: the output figures are those before encoding
-    bool outputMeasured = false;                ///< the output's figures read (with `measured`, or when the limiter ran)
-    LoudnessFigures before, after;              ///< `after` as the file holds it: after dither and clipping, before encoding
-    bool quantised = false;                     ///< a 16- or 24-bit output
-    juce::int64 clippedSamples = 0;             ///< samples clipped at full scale (quantised outputs only)
-    double floatPeakDbfs = -INFINITY;           ///< the output's peak before dither and clipping
-    std::optional<Normalisation> normalisation; ///< with --target-lufs: the gain applied and why
-    double firstPassLufs = -INFINITY;           ///< with --target-lufs: this file's output before the gain
-    double firstPassTruePeak = -INFINITY;
-    double limiterReductionDb = 0.0; ///< with the limiter: its largest reduction
-    double limiterShare = 0.0;       ///< with the limiter: the share of the frames it acted on
 };
 
 /** What the first pass of a loudness target measured of the processor's output, before any gain.
@@ -88,6 +64,3 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
 /** The one gain of an album: the files' first passes pooled into one programme loudness, under the
     ceiling of their loudest true peak. */
 Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const RenderOptions& options);
-
-/** The results as a JSON array, one object per job that finished. */
-std::string reportJson (const std::vector<std::optional<RenderResult>>& results);

@@ -1,0 +1,251 @@
+#include "RenderPass.h"
+
+#include "GainAndLimit.h"
+#include "Interruption.h"
+#include "MeterStage.h"
+#include "ProcessStage.h"
+#include "RenderSource.h"
+#include "StageThreads.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace
+{
+/** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
+constexpr int streamTargetFrames = 16384;
+constexpr size_t blocksInFlight = 8;
+constexpr size_t queueDepth = 3;
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince (Clock::time_point start) { return std::chrono::duration<double> (Clock::now() - start).count(); }
+
+juce::String shown (const juce::File& file)
+{
+    const auto here = juce::File::getCurrentWorkingDirectory();
+    return file.isAChildOf (here) ? file.getRelativePathFrom (here) : file.getFullPathName();
+}
+} // namespace
+
+RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor& processor, const RenderOptions& options,
+                         Progress& progress, const Pass& pass, std::shared_ptr<FirstPassRecord>* firstPassRecord)
+{
+    const auto started = Clock::now();
+    RenderSource source (job, options.demoRate);
+    const int channels = source.channels;
+
+    const auto set = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (set);
+    layout.outputBuses.add (set);
+    if (!processor.setBusesLayout (layout))
+        throw UsageError ("the processor refused the channel layout");
+
+    const BitDepth depth = job.depthFromInput ? depthKept (job.type, source.depth) : job.depth;
+    std::optional<AudioWriter> writer;
+    if (pass.writes)
+        writer.emplace (job.output, channels, source.rate, job.type, depth, ditherSeedFor (job.output),
+                        options.quality.value_or (defaultQuality), source.tags, options.mp3Bitrate);
+    // A first pass records the output only; a writing pass meters both sides when figures are wanted,
+    // and the output whenever the limiter runs, since its figures can then only be read.
+    const bool measured = pass.writes && measuresLoudness (options);
+    const bool outputMeasured = measured || (pass.writes && pass.limitTo.has_value());
+    GainAndLimit gainAndLimit (channels, source.rate, pass.gain, pass.limitTo);
+
+    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
+    const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
+    BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
+    for (size_t i = 0; i < blocksInFlight; ++i)
+    {
+        auto block = std::make_unique<Block>();
+        block->audio.setSize (channels, streamFrames);
+        spare.push (std::move (block));
+    }
+    // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
+    std::optional<SplitMeter> inputMeter, outputMeter;
+    MeterPair inputMeters, outputMeters;
+    std::shared_ptr<FirstPassRecord> record;
+    std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
+    if (!pass.writes)
+    {
+        record = std::make_shared<FirstPassRecord> (channels, source.rate);
+        outputMeter.emplace (
+            channels, streamFrames, [record] (const juce::AudioBuffer<float>& a, int n) { record->addLoudness (a, n); },
+            [record] (const juce::AudioBuffer<float>& a, int n) { record->addPeaks (a, n); });
+    }
+    else if (outputMeasured)
+    {
+        auto feeds = feedsOf (channels, source.rate, outputMeters);
+        outputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
+    }
+    if (outputMeter)
+        for (auto* queue : outputMeter->queues())
+            queues.push_back (queue);
+    if (measured)
+    {
+        auto feeds = feedsOf (channels, source.rate, inputMeters);
+        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
+        for (auto* queue : inputMeter->queues())
+            queues.push_back (queue);
+    }
+
+    double processorSeconds = 0.0;
+    juce::int64 framesDone = 0;
+    {
+        Stages stages (queues);
+        try
+        {
+            for (auto* meter : {&inputMeter, &outputMeter})
+                if (meter->has_value())
+                {
+                    stages.start ([&feed = (*meter)->loudness] { feed.run(); });
+                    stages.start ([&feed = (*meter)->peaks] { feed.run(); });
+                }
+            stages.start (
+                [&]
+                {
+                    while (auto block = spare.pop())
+                    {
+                        stopIfInterrupted();
+                        const int frames = (*block)->frames = source.read ((*block)->audio, streamFrames);
+                        if (frames == 0)
+                            break;
+                        if (inputMeter)
+                        {
+                            auto copy = inputMeter->take();
+                            if (!copy)
+                                return;
+                            for (int ch = 0; ch < channels; ++ch)
+                                (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
+                            (*copy)->frames = frames;
+                            if (!inputMeter->give (std::move (*copy), channels))
+                                return;
+                        }
+                        if (!toProcess.push (std::move (*block)))
+                            return;
+                    }
+                    toProcess.close();
+                    if (inputMeter)
+                        inputMeter->close();
+                });
+            stages.start (
+                [&]
+                {
+                    while (auto block = toWrite.pop())
+                    {
+                        stopIfInterrupted();
+                        if (outputMeter)
+                        {
+                            auto asWritten = outputMeter->take();
+                            if (!asWritten)
+                                return;
+                            if (writer)
+                                writer->write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            else
+                                for (int ch = 0; ch < channels; ++ch)
+                                    (*asWritten)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, (*block)->frames);
+                            (*asWritten)->frames = (*block)->frames;
+                            if (!outputMeter->give (std::move (*asWritten), channels))
+                                return;
+                        }
+                        else
+                            writer->write ((*block)->audio, (*block)->frames);
+                        spare.push (std::move (*block));
+                    }
+                    if (outputMeter)
+                        outputMeter->close();
+                });
+        }
+        catch (const std::system_error& e)
+        {
+            throw std::runtime_error ("cannot render '" + job.output.getFullPathName().toStdString() + "': cannot start a thread (" +
+                                      e.what() + ")");
+        }
+
+        try
+        {
+            ProcessStage process (processor, source.rate, options.blockSize);
+            while (auto block = toProcess.pop())
+            {
+                stopIfInterrupted();
+                const int frames = (*block)->frames;
+                processorSeconds += process.process ((*block)->audio, frames);
+                framesDone += frames;
+                if (source.length > 0)
+                    progress.update (index,
+                                     pass.progressFrom + pass.progressSpan * std::min (0.99, (double) framesDone / (double) source.length));
+                (*block)->frames = gainAndLimit.process ((*block)->audio, frames);
+                if ((*block)->frames == 0)
+                    spare.push (std::move (*block));
+                else if (!toWrite.push (std::move (*block)))
+                    break;
+            }
+            // The frames the limiter's look-ahead still holds, so the output is as long as the input.
+            if (gainAndLimit.limits() && framesDone > 0)
+                if (auto tail = spare.pop())
+                {
+                    (*tail)->frames = gainAndLimit.flush ((*tail)->audio);
+                    toWrite.push (std::move (*tail));
+                }
+            toWrite.close();
+        }
+        catch (...)
+        {
+            stages.fail (std::current_exception());
+        }
+        stages.finish();
+    }
+    if (writer && framesDone == 0)
+    {
+        // Some types cannot be written empty; the input is what lacks, not the disk.
+        try
+        {
+            writer->finish();
+        }
+        catch (const AudioFileError&)
+        {
+            throw InputFileError (("'" + job.input.getFullPathName() + "' has no audio frames; " + describeOutput (job.type, depth) +
+                                   " cannot be written empty")
+                                      .toStdString());
+        }
+    }
+    else if (writer)
+        writer->finish();
+
+    RenderResult result;
+    result.input = job.input == juce::File() ? juce::String ("built-in demo") : shown (job.input);
+    result.output = shown (job.output);
+    result.inputDescription = source.description;
+    result.outputDescription = describeOutput (job.type, depth);
+    result.channels = channels;
+    result.sampleRate = source.rate;
+    result.seconds = (double) framesDone / source.rate;
+    result.processorSeconds = processorSeconds;
+    result.lossy = isLossy (job.type);
+    result.quantised = depth != BitDepth::float32 && !isLossy (job.type);
+    result.clippedSamples = writer ? writer->getClippedSamples() : 0;
+    result.floatPeakDbfs = writer ? 20.0 * std::log10 ((double) writer->getFloatPeak()) : -INFINITY;
+    result.measured = measured;
+    result.outputMeasured = outputMeasured;
+    if (outputMeasured)
+        result.after = figuresOf (outputMeters);
+    if (measured)
+        result.before = figuresOf (inputMeters);
+    if (record)
+    {
+        record->finish();
+        result.after.integratedLufs = record->integratedLufs();
+        result.after.truePeakDbtp = record->truePeakDbtp();
+        if (firstPassRecord != nullptr)
+            *firstPassRecord = record;
+    }
+    if (gainAndLimit.limits())
+    {
+        result.limiterReductionDb = gainAndLimit.largestReductionDb();
+        result.limiterShare = framesDone > 0 ? (double) gainAndLimit.framesLimited() / (double) framesDone : 0.0;
+    }
+    result.wallSeconds = secondsSince (started);
+    return result;
+}
