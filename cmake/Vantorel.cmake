@@ -72,6 +72,20 @@ if(TARGET Vantorel_LV2)
         VERBATIM)
 endif()
 
+# The application is our own on the framework's window: it answers --help and --version, and
+# without a desktop says so instead of failing inside the window system.
+if(TARGET Vantorel_Standalone)
+    if(WIN32)
+        set(_app_platform src/app/DesktopSessionWindows.cpp src/app/JackMessagesWindows.cpp)
+    else()
+        set(_app_platform src/app/DesktopSessionLinux.cpp src/app/JackMessagesLinux.cpp)
+    endif()
+    target_sources(Vantorel_Standalone PRIVATE src/app/StandaloneApplication.cpp src/app/LaunchOptions.cpp ${_app_platform})
+    target_compile_definitions(Vantorel_Standalone PRIVATE JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1)
+    target_compile_options(Vantorel_Standalone PRIVATE -Werror) # the framework's sources compile with warnings off
+    target_link_libraries(Vantorel_Standalone PRIVATE ${CMAKE_DL_LIBS})
+endif()
+
 function(vantorel_use_shared_code target)
     target_link_libraries(${target} PRIVATE Vantorel)
     target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:Vantorel,COMPILE_DEFINITIONS>)
