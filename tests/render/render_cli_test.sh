@@ -920,4 +920,27 @@ fi
 [ "$(soxi -s long-out.wav)" = "$(soxi -s long.wav)" ] || fail "the long render lost frames"
 rm -f long.wav long-out.wav
 
+# An album holds each file's gating blocks until its gain is known, and nothing more: 500 files
+# peak within a few MB of 5 (each file's whole first-pass meter, kept, once took 2.3 MB).
+if [ "$instrumented" -eq 0 ]; then
+    mkdir -p album500 && sox -R -n -r 48000 -c 2 -b 16 album500/take.wav synth 1 pinknoise gain -20 || fail "sox making an album take"
+    for i in $(seq 1 500); do ln album500/take.wav "album500/take-$i.wav"; done
+    rm album500/take.wav
+    python3 - "$render" <<'PY' || fail "an album's memory grows with its files"
+import glob, subprocess, sys
+def peak_kb(*args):
+    code = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], check=True); "
+            "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
+    return int(subprocess.run([sys.executable, "-c", code, *args], check=True, capture_output=True, text=True).stdout)
+takes = sorted(glob.glob("album500/take-*.wav"))
+album = [sys.argv[1], "--quiet", "--target-lufs", "-16", "--album"]
+five = peak_kb(*album, *takes[:5], "-o", "album5-out/")
+all_ = peak_kb(*album, *takes, "-o", "album500-out/")
+print(f"album peak memory: 5 files {five / 1024:.1f} MB, 500 files {all_ / 1024:.1f} MB")
+assert len(takes) == 500 and len(glob.glob("album500-out/*.wav")) == 500
+assert all_ - five < 16 * 1024, (five, all_)
+PY
+    rm -rf album500 album5-out album500-out
+fi
+
 if [ "$failures" -eq 0 ]; then echo "render cli: all checks passed"; else exit 1; fi
