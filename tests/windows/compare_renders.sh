@@ -83,7 +83,8 @@ assert not differ, differ
 print("reports: " + ", ".join(f"{k} {a[k]}" for k in keys))
 PY
 
-# A loudness target gives the same gain and the same audio on both platforms.
+# A loudness target gives the same gain and the same audio on both platforms, the limiter taking
+# the peaks the gain raises (the passages near full scale) alike on both.
 "$linux" --quiet in.wav -o linux/target.wav "${settings[@]}" --target-lufs -16 --report linux/target.json || fail "Linux target render"
 win --quiet "$(z in.wav)" -o "$(z windows/target.wav)" "${settings[@]}" --target-lufs -16 --report "$(z windows/target.json)" \
     || fail "Windows target render"
@@ -92,7 +93,11 @@ python3 - <<'PY' || fail "the platforms' gains to a loudness target differ"
 import json
 a, b = (json.load(open(f))[0] for f in ("linux/target.json", "windows/target.json"))
 assert abs(a["normalise_gain_db"] - b["normalise_gain_db"]) < 0.001 and a["target_reached"] == b["target_reached"], (a, b)
-print(f"target: gain {a['normalise_gain_db']:.3f} dB, reached {a['target_reached']}")
+assert a["limiter"] is True and a["limiter_max_reduction_db"] > 1, a
+for key in ("limiter_max_reduction_db", "limiter_active_share", "output_lufs", "output_true_peak_dbtp"):
+    assert abs(a[key] - b[key]) < 0.001, (key, a[key], b[key])
+assert b["target_reached"] is True and b["output_true_peak_dbtp"] <= -0.9, b
+print(f"target: gain {a['normalise_gain_db']:.3f} dB, reached {a['target_reached']}, limiter {a['limiter_max_reduction_db']:.2f} dB")
 PY
 
 # MP3 both ways: the Windows renderer writes what Linux's own decoder reads, and reads what the
