@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A GTK host nobody here wrote, as a user meets it: Debian's jalv.gtk3 embeds the LV2's panel on a
 # desktop with a window manager. After a click on the panel's background, a knob, a pin or the
-# power switch, the host's Ctrl+Q must still quit jalv; and Tab in jalv, which hands its keys on
-# to the embedded panel, reaches the panel's controls so that an arrow moves pin 1. A peer LV2 from
+# power switch, the host's Ctrl+Q must still quit jalv; Tab in jalv, which hands its keys on to
+# the embedded panel, and a double-click on the panel's background both bring the keys to pin 1
+# so that Page Up moves it, and Escape gives them back. A peer LV2 from
 # Debian goes through the same clicks first: if it fails, the harness, not our panel, is at fault.
 #
 #   jalv_gtk_keys.sh HOST_TESTS RENDERER LV2_BUNDLE PLUGIN_URI
@@ -134,4 +135,18 @@ done
 echo "Tab in jalv brought the keys to pin 1 and Page Up moved it"
 xdotool key Escape ctrl+q
 ended || fail "after Escape in the panel, Ctrl+Q did not quit jalv"
-echo "PASS: jalv.gtk3 kept its keys after every click and handed them to the panel on Tab"
+# The way in that needs nothing from the host: a double-click on the background brings the keys
+# to pin 1, Page Up moves it, and after Escape the host's Ctrl+Q works again.
+open_host "$uri" 512 640
+out=$(check --wait 10000) || fail "the panel in jalv does not show the defaults: $out"
+read -r px py <<< "$(awk -F+ '{ print $2, $3 }' <<< "$panel")"
+xdotool mousemove $((px + 150)) $((py + 75)) click --repeat 2 --delay 80 1
+sleep 0.5
+xdotool key Prior
+sleep 0.3
+xdotool key Escape
+out=$(check --wait 2000 --moved 1) || fail "a double-click on the background and Page Up did not move pin 1 alone: $out"
+echo "a double-click on the background brought the keys to pin 1 and Page Up moved it"
+xdotool key ctrl+q
+ended || fail "after the double-click and Escape, Ctrl+Q did not quit jalv"
+echo "PASS: jalv.gtk3 kept its keys after every click and handed them to the panel on Tab and a double-click"
