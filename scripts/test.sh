@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 # Each stage says how far into the run it starts: where the time goes, measured by every run.
 stage() { printf '== %s  [%d min %02d s]\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
-scripts/install-deps.sh
+scripts/install-deps.sh --tests
 
 stage "code style"
 git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror
