@@ -4,6 +4,12 @@
 # AddressSanitizer (with its leak checker) and UndefinedBehaviorSanitizer, the threaded tests
 # under ThreadSanitizer, and a bounded fuzz run of the state loader.
 set -euo pipefail
+# Every program of the run inherits the signal dispositions its caller left: under nohup SIGHUP is
+# ignored, and the renderer, rightly, keeps going when the tests send it. The run starts from the
+# defaults instead, whoever starts it.
+if [[ -n $(env --list-signal-handling true 2>&1) ]]; then
+    exec env --default-signal bash "$0" "$@"
+fi
 cd "$(dirname "$0")/.."
 
 # Each stage says how far into the run it starts: where the time goes, measured by every run.
