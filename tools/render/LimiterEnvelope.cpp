@@ -12,14 +12,19 @@ LimiterEnvelope::LimiterEnvelope (int rampSteps, int guardSteps, double releaseP
 float LimiterEnvelope::next (float allowed) noexcept
 {
     const auto capacity = minima.size();
-    const auto at = [&] (size_t i) -> Entry& { return minima[(head + i) % capacity]; };
+    // Wrapped by a compare, not a division: this runs for every frame of every stage.
+    const auto at = [&] (size_t i) -> Entry&
+    {
+        const size_t k = head + i;
+        return minima[k >= capacity ? k - capacity : k];
+    };
     // The smallest allowed gain of the last `hold` steps: a monotonic queue, so each step costs a few compares.
     while (count > 0 && at (count - 1).value >= allowed)
         --count;
     at (count++) = {step, allowed};
     if (at (0).step <= step - hold)
     {
-        head = (head + 1) % capacity;
+        head = head + 1 == capacity ? 0 : head + 1;
         --count;
     }
     const float held = at (0).value;
@@ -27,7 +32,7 @@ float LimiterEnvelope::next (float allowed) noexcept
     released = std::min (held, 1.0f - (1.0f - released) * recovery);
     boxSum += (double) released - (double) box[boxAt];
     box[boxAt] = released;
-    boxAt = (boxAt + 1) % box.size();
+    boxAt = boxAt + 1 == box.size() ? 0 : boxAt + 1;
     ++step;
     // Exactly 1 when every gain in the box is 1: a file the limiter never touches passes bit for bit.
     return boxSum >= (double) ramp ? 1.0f : (float) (boxSum / (double) ramp);
