@@ -49,9 +49,10 @@ assert diff <= 1e-6, f"{what}: differs by {diff}"
 PY
 }
 
+# Float asked for: a 16-bit input's own format would be dithered, from each output's own path.
 for input in in.wav in.flac; do
-    "$linux" --quiet "$input" -o "linux-${input%.*}.wav" "${settings[@]}" || fail "Linux render of $input"
-    win --quiet "$(z "$input")" -o "$(z "windows-${input%.*}.wav")" "${settings[@]}" || fail "Windows render of $input"
+    "$linux" --quiet "$input" -o "linux-${input%.*}.wav" --bit-depth 32f "${settings[@]}" || fail "Linux render of $input"
+    win --quiet "$(z "$input")" -o "$(z "windows-${input%.*}.wav")" --bit-depth 32f "${settings[@]}" || fail "Windows render of $input"
     compare "linux-${input%.*}.wav" "windows-${input%.*}.wav" "$input to 32-bit float WAV" || fail "$input: renders differ"
 done
 
@@ -85,8 +86,9 @@ PY
 
 # A loudness target gives the same gain and the same audio on both platforms, the limiter taking
 # the peaks the gain raises (the passages near full scale) alike on both.
-"$linux" --quiet in.wav -o linux/target.wav "${settings[@]}" --target-lufs -16 --report linux/target.json || fail "Linux target render"
-win --quiet "$(z in.wav)" -o "$(z windows/target.wav)" "${settings[@]}" --target-lufs -16 --report "$(z windows/target.json)" \
+"$linux" --quiet in.wav -o linux/target.wav --bit-depth 32f "${settings[@]}" --target-lufs -16 --report linux/target.json \
+    || fail "Linux target render"
+win --quiet "$(z in.wav)" -o "$(z windows/target.wav)" --bit-depth 32f "${settings[@]}" --target-lufs -16 --report "$(z windows/target.json)" \
     || fail "Windows target render"
 compare linux/target.wav windows/target.wav "a render to -16 LUFS" || fail "a render to a loudness target differs"
 python3 - <<'PY' || fail "the platforms' gains to a loudness target differ"
