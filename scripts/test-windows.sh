@@ -63,7 +63,7 @@ tests/windows/check_imports.sh "${outputs[0]}/Contents/x86_64-win/Vantorel.vst3"
 # tests' binary reads the screen for the Standalone's check.
 linux_host_tests=$linux_build/tests/hosts/vantorel_host_tests_artefacts/Release/vantorel_host_tests
 if [[ ! -x $linux_build/tools/vantorel-render || ! -x $linux_host_tests ]]; then
-    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+    cmake -S . -B "$linux_build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=ON > /dev/null
     cmake --build "$linux_build" -j"${JOBS:-2}" --target vantorel-render vantorel_host_tests
 fi
 linux_host_tests=$(cd "$(dirname "$linux_host_tests")" && pwd)/vantorel_host_tests
