@@ -16,8 +16,9 @@ for tool in sox /usr/bin/time; do command -v "$tool" > /dev/null || { echo "$too
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-# Speech-like level changes: pink noise under a slow tremolo (the input of bench/render-vs-sox.sh).
-sox -n -r 48000 -c 2 -b 16 "$work/long.wav" synth "$((minutes * 60))" pinknoise tremolo 0.3 90 gain -8
+# Speech-like level changes: pink noise under a slow tremolo (the input of bench/render-vs-sox.sh),
+# seeded, so that every run meets the same peaks.
+sox -R -n -r 48000 -c 2 -b 16 "$work/long.wav" synth "$((minutes * 60))" pinknoise tremolo 0.3 90 gain -8
 
 labels=(
     "vantorel-render long.wav -o out.wav --bit-depth 24"
