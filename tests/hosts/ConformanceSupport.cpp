@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace vantorel::hosts
 {
@@ -139,4 +140,15 @@ void AudioThread::run()
 }
 
 void runMessageLoop (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+bool runPostedCalls (int limitMs)
+{
+    // Calls run in the order they were posted: once this one has, so has every earlier one.
+    auto done = std::make_shared<bool> (false);
+    juce::MessageManager::callAsync ([done] { *done = true; });
+    const auto deadline = juce::Time::getMillisecondCounterHiRes() + limitMs;
+    while (!*done && juce::Time::getMillisecondCounterHiRes() < deadline)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (0);
+    return *done;
+}
 } // namespace vantorel::hosts

@@ -66,4 +66,7 @@ private:
 
 /** Runs the message loop for `ms` milliseconds, as a host's idle time would. */
 void runMessageLoop (int ms);
+/** Runs the message loop until every call posted to it so far has run, for at most `limitMs`;
+    says whether they all did. */
+bool runPostedCalls (int limitMs = 2000);
 } // namespace vantorel::hosts

@@ -176,9 +176,10 @@ namespace
 
             // JUCE 7.0.5's X11 embedding in the host posts a call to itself on every resize of
             // the embedded window and does not cancel it when deleted: the host lets pending
-            // calls run out before it closes the window.
+            // calls run out before it closes the window, the last of them right before.
             editor->setVisible (false);
             runMessageLoop (100);
+            EXPECT_TRUE (runPostedCalls());
             editor.reset();
             runMessageLoop (5);
         }

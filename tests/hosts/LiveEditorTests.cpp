@@ -226,6 +226,7 @@ namespace
 
         window.setVisible (false);
         runMessageLoop (100);
+        runPostedCalls();
         window.removeAllChildren();
         editor.reset();
         runMessageLoop (5);
@@ -316,6 +317,7 @@ namespace
 
         editor->setVisible (false);
         runMessageLoop (100);
+        runPostedCalls();
         editor.reset();
         runMessageLoop (5);
     }
