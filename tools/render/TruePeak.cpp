@@ -1,5 +1,7 @@
 #include "TruePeak.h"
 
+#include "KaiserWindow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -7,21 +9,6 @@
 #include <emmintrin.h>
 #define VANTOREL_TRUE_PEAK_SSE2 1
 #endif
-
-namespace
-{
-/** Zeroth-order modified Bessel function of the first kind, for the Kaiser window. */
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50; ++k)
-    {
-        term *= (x / 2.0) / k;
-        sum += term * term;
-    }
-    return sum;
-}
-} // namespace
 
 TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate)
     : factor (sampleRate < 96000.0    ? 4

@@ -1,5 +1,7 @@
 #include "TruePeakLimiter.h"
 
+#include "KaiserWindow.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -11,17 +13,6 @@ constexpr double rampSeconds = 0.0015;
 constexpr double releaseSeconds = 0.08;
 /** Outputs read together: a run whose inputs cannot reach the threshold skips the interpolator. */
 constexpr int stretch = 64;
-
-double besselI0 (double x)
-{
-    double sum = 1.0, term = 1.0;
-    for (int k = 1; k < 50; ++k)
-    {
-        term *= (x / 2.0) / k;
-        sum += term * term;
-    }
-    return sum;
-}
 } // namespace
 
 TruePeakLimiter::Detector::Detector (double sampleRate) : factor (sampleRate < 96000.0 ? 4 : sampleRate < 192000.0 ? 2 : 1), reach (1.0f)
