@@ -12,6 +12,11 @@ if [[ -n $(env --list-signal-handling true 2>&1) ]]; then
 fi
 cd "$(dirname "$0")/.."
 
+# As many compile jobs as the machine has cores, up to 8: beyond that the sanitizer trees' framework
+# files would want more memory than a 24 GiB machine has. JOBS overrides.
+cores=$(nproc)
+export JOBS=${JOBS:-$((cores < 8 ? cores : 8))}
+
 # Each stage says how far into the run it starts: where the time goes, measured by every run.
 stage() { printf '== %s  [%d min %02d s]\n' "$1" $((SECONDS / 60)) $((SECONDS % 60)); }
 
