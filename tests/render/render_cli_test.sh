@@ -782,7 +782,8 @@ assert any(r["limiter_max_reduction_db"] > 1 for r in rows), "the limiter never 
 PY
         rm -rf lim-out
     done
-    # The README's podcast command, as written, on speech: every episode reaches its target.
+    # The podcast command on speech: every episode reaches its target. (vantorel_readme_renderer runs the
+    # README's own line, taken from README.md.)
     mkdir -p readme && cp lim-speech48.wav readme/episode1.wav && cp lim-phrases48.wav readme/episode2.wav \
         && cp lim-phrases44.wav readme/episode3.wav || fail "making episodes"
     (cd readme && "$render" --program VocalLeveler --target-lufs -16 episode*.wav -o podcast/ > summary.txt) || fail "the README's podcast command"
