@@ -231,14 +231,19 @@ def check_default_peaks(manual, fresh_dir):
     return [f"Default's peaks on pink noise: {problem}"] if problem else []
 
 
-def check_lossy_shifts(manual, fresh_dir):
-    """How far the encoders move the loudness a target set, as the loudness targets section states it."""
+def check_lossy_shifts(manual, fresh_dir, renderer):
+    """How far the encoders move the loudness a target set, as the loudness targets section states it,
+    at the default quality --help names (the one the generator leaves alone)."""
     said = re.search(r"On pink noise brought to (\S+) LUFS, at the default quality (\d+), the renderer's meter reads the encoded "
                      r"files (\S+) LU \(Vorbis\), (\S+) LU \(Opus\) and (\S+) LU \(MP3\) away from the target", flat(manual))
     if not said:
         return ["manual.md no longer states how far the lossy encoders move the loudness; change this check with it"]
     _, shifts = read_table(os.path.join(fresh_dir, "lossy-loudness.csv"))
-    problem = same_numbers(" ".join(said.groups()), [shifts[0][0], generate_manual.LOSSY_QUALITY, *shifts[0][1:]])
+    help_text = subprocess.run([renderer, "--help"], check=True, capture_output=True, text=True).stdout
+    default = re.search(r"--quality Q .*?default (\d+)", help_text, re.S)
+    if not default:
+        return ["--help no longer names the default --quality; change this check with it"]
+    problem = same_numbers(" ".join(said.groups()), [shifts[0][0], float(default.group(1)), *shifts[0][1:]])
     return [f"lossy outputs' loudness: {problem}"] if problem else []
 
 
@@ -367,7 +372,7 @@ def main():
         # The figures the manual states, against what the program does now.
         stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_step_responses(text, fresh_dir)
         stated += check_controls(text, sys.argv[1]) + program_figures.check_programs(text, fresh_dir, sys.argv[1])
-        stated += check_default_peaks(text, fresh_dir) + check_lossy_shifts(text, fresh_dir)
+        stated += check_default_peaks(text, fresh_dir) + check_lossy_shifts(text, fresh_dir, sys.argv[1])
         stated += check_settings_examples(text, sys.argv[1]) + check_program_letter_case(text, sys.argv[1])
     for problem in problems:
         print(f"OUT OF DATE: {problem}")

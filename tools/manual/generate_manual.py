@@ -75,8 +75,9 @@ DRAWN_SETTINGS = ["--set", "dbOutput=0dB"] + [
 # Pink noise of a steady loudness for the figures the manual states about peaks and encoders: its
 # level (RMS), its length, and the seed of its draw, so every run measures the same noise.
 PINK_RMS_DB, PINK_SECONDS, PINK_SEED = -12.0, 10.0, 1770
-# Where a loudness target meets the lossy encoders: the target, the types, at their default quality.
-LOSSY_TARGET_LUFS, LOSSY_TYPES, LOSSY_QUALITY = -16.0, ["ogg", "opus", "mp3"], 7
+# Where a loudness target meets the lossy encoders: the target and the types, at the renderer's
+# default quality.
+LOSSY_TARGET_LUFS, LOSSY_TYPES = -16.0, ["ogg", "opus", "mp3"]
 
 # Colours that stay apart for readers with the common colour-vision deficiencies.
 COLOURS = ["#0072b2", "#e69f00", "#009e73", "#cc79a7", "#56b4e9"]
@@ -188,8 +189,7 @@ def lossy_shifts(renderer):
     shifts = []
     for kind in LOSSY_TYPES:
         encoded = os.path.join(renderer.work, f"pink-target.{kind}")
-        before = report_of(renderer, source, encoded, "--set", "dbEnable=off", "--target-lufs", f"{LOSSY_TARGET_LUFS:g}",
-                           "--quality", str(LOSSY_QUALITY))["output_lufs"]
+        before = report_of(renderer, source, encoded, "--set", "dbEnable=off", "--target-lufs", f"{LOSSY_TARGET_LUFS:g}")["output_lufs"]
         after = report_of(renderer, encoded, os.path.join(renderer.work, "pink-decoded.wav"), "--set", "dbEnable=off",
                           "--bit-depth", "32f")["input_lufs"]
         shifts.append(after - before)
