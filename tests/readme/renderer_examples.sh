@@ -138,7 +138,9 @@ figures=$(awk -v a="$anchor" '/^## / { h = tolower(substr($0, 4)); gsub(/ /, "-"
 
 # "`vantorel-render --help` lists every option": every option the renderer takes.
 help=$(vantorel-render --help) || fail "vantorel-render --help"
-for option in $(grep -oE 'arg == "-[-a-z0-9]+"' "$source_dir/tools/render/RenderOptions.cpp" | grep -oE -- '-[-a-z0-9]+' | sort -u); do
+options=$(grep -oE 'arg == "-[-a-z0-9]+"' "$source_dir/tools/render/RenderOptions.cpp" | grep -oE -- '-[-a-z0-9]+' | sort -u)
+[ "$(wc -w <<<"$options")" -ge 20 ] || fail "found only $(wc -w <<<"$options") options in RenderOptions.cpp's parser; change this test with it"
+for option in $options; do
     grep -qE -- "(^|[ ,])$option([ ,]|\$)" <<<"$help" || fail "vantorel-render --help does not list $option"
 done
 
