@@ -15,8 +15,11 @@ The figures the manual states are read back from its text and compared with thei
 the table of tone gains and the default curve's ceiling with the generator's fresh measurements,
 the table of controls with the renderer (--show-settings, which converts the values) and the
 editor's source (the double-click values and the number displays' formula), and each of the five
-programs' settings line and the figures on its curve and level step (program_figures.py). A stated
-figure must equal its source rounded to the digits the manual writes.
+programs' settings line and the figures on its curve and level step (program_figures.py), the peaks
+program Default leaves and how far the lossy encoders move a target's loudness with the generator's
+measurements of pink noise. A stated figure must equal its source rounded to the digits the manual
+writes. Every settings example (ID=VALUE) in the manual, the renderer's manual page, its --help and
+its reference is one the renderer takes, written in its unit unless the text beside it says 0..1.
 """
 import csv
 import os
@@ -46,6 +49,12 @@ PIXEL_LIMITS_DEFAULT = (0.01, 0.2, 0.02)
 NOT_SHOWN = {"panel-editor.png"}
 REGENERATE = "python3 tools/manual/generate_manual.py build/tools/vantorel-render"
 PANEL_LAYOUT = os.path.join(HERE, "..", "..", "src", "editor", "PanelLayout.h")
+MAN_PAGE = os.path.join(HERE, "..", "..", "packaging", "vantorel-render.1")
+REFERENCE = os.path.join(HERE, "..", "..", "docs", "renderer.md")
+# A settings example: a parameter's name, "=", its value.
+SETTING = re.compile(r"\b(db[A-Z][A-Za-z]*(?:_\d\d)?)=([^\s`'\\)(,;]+)")
+# What tells the reader that a plain number is a control's 0..1 position, not a level or a time.
+SAYS_ZERO_TO_ONE = re.compile(r"(?<![\d.])0(?:\.\.|\u2013| to )1(?![\d.])")
 
 
 def tables(manual, first_heading):
@@ -207,6 +216,85 @@ def check_controls(manual, renderer):
     return problems
 
 
+def flat(manual):
+    return re.sub(r"\s+", " ", manual)
+
+
+def check_default_peaks(manual, fresh_dir):
+    """Program Default on pink noise: the sample peak and the true peak the manual states."""
+    said = re.search(r"Pink noise at (\S+) dBFS RMS comes out of Default with its sample peak at (\S+) dBFS and its true peak at (\S+) dBTP", flat(manual))
+    if not said:
+        return ["manual.md no longer states the peaks Default leaves on pink noise; change this check with it"]
+    _, peaks = read_table(os.path.join(fresh_dir, "default-peaks.csv"))
+    rms, _, _, sample_peak, true_peak = peaks[0]
+    problem = same_numbers(" ".join(said.groups()), [rms, sample_peak, true_peak])
+    return [f"Default's peaks on pink noise: {problem}"] if problem else []
+
+
+def check_lossy_shifts(manual, fresh_dir, renderer):
+    """How far the encoders move the loudness a target set, as the loudness targets section states it,
+    at the default quality --help names (the one the generator leaves alone)."""
+    said = re.search(r"On pink noise brought to (\S+) LUFS, at the default quality (\d+), the renderer's meter reads the encoded "
+                     r"files (\S+) LU \(Vorbis\), (\S+) LU \(Opus\) and (\S+) LU \(MP3\) away from the target", flat(manual))
+    if not said:
+        return ["manual.md no longer states how far the lossy encoders move the loudness; change this check with it"]
+    _, shifts = read_table(os.path.join(fresh_dir, "lossy-loudness.csv"))
+    help_text = subprocess.run([renderer, "--help"], check=True, capture_output=True, text=True).stdout
+    default = re.search(r"--quality Q .*?default (\d+)", help_text, re.S)
+    if not default:
+        return ["--help no longer names the default --quality; change this check with it"]
+    problem = same_numbers(" ".join(said.groups()), [shifts[0][0], float(default.group(1)), *shifts[0][1:]])
+    return [f"lossy outputs' loudness: {problem}"] if problem else []
+
+
+def settings_examples(text):
+    """Each settings example in a text (ID=VALUE), with the line it stands on and the two before it."""
+    lines = text.splitlines()
+    for k, line in enumerate(lines):
+        for parameter, value in SETTING.findall(line):
+            yield parameter, value, " ".join(lines[max(0, k - 2) : k + 1])
+
+
+def check_settings_examples(manual, renderer):
+    """Every settings example in the manual, the manual page, --help and the reference is one the
+    renderer takes; a plain number, which the renderer takes as the control's 0..1 position, stands
+    only where the text says that it is one. Everywhere else an example is written in its unit."""
+    help_text = subprocess.run([renderer, "--help"], check=True, capture_output=True, text=True).stdout
+    texts = {
+        "manual.md": manual,
+        "the manual page": open(MAN_PAGE, encoding="utf-8").read().replace("\\-", "-"),
+        "--help": help_text,
+        "docs/renderer.md": open(REFERENCE, encoding="utf-8").read(),
+    }
+    problems = []
+    for where, text in texts.items():
+        examples = list(settings_examples(text))
+        if not examples:
+            problems.append(f"{where} has no settings example (ID=VALUE) any more; change this check with it")
+        for parameter, value, context in examples:
+            run = subprocess.run([renderer, "--show-settings", "--set", f"{parameter}={value}"], capture_output=True, text=True)
+            if run.returncode != 0:
+                problems.append(f"{where}: the renderer refuses --set {parameter}={value}: {run.stderr.strip()}")
+            elif re.fullmatch(r"[+-]?\d+(\.\d+)?", value) and not SAYS_ZERO_TO_ONE.search(context):
+                problems.append(f"{where}: {parameter}={value} is a 0..1 position a reader takes for a value in its unit; "
+                                f"write it in its unit (the renderer prints it: --show-settings --set {parameter}={value}), "
+                                f"or say beside it that it is 0..1")
+    return problems
+
+
+def check_program_letter_case(manual, renderer):
+    """The troubleshooting's word on the programs' names: the example it gives is that program."""
+    said = re.search(r"in any letter case \(`(\w+)` is (\w+)\)", flat(manual))
+    if not said:
+        return ["manual.md no longer says that program names are taken in any letter case; change this check with it"]
+    written, program = said.groups()
+    try:
+        same = show_settings(renderer, "--program", written) == show_settings(renderer, "--program", program)
+    except subprocess.CalledProcessError:
+        return [f"troubleshooting: the renderer refuses --program {written}"]
+    return [] if same else [f"troubleshooting: --program {written} does not give program {program}"]
+
+
 def compare_tables(committed, fresh):
     header, old = read_table(committed)
     fresh_header, new = read_table(fresh)
@@ -284,6 +372,8 @@ def main():
         # The figures the manual states, against what the program does now.
         stated = check_tones(text, fresh_dir) + check_default_ceiling(text, fresh_dir) + check_step_responses(text, fresh_dir)
         stated += check_controls(text, sys.argv[1]) + program_figures.check_programs(text, fresh_dir, sys.argv[1])
+        stated += check_default_peaks(text, fresh_dir) + check_lossy_shifts(text, fresh_dir, sys.argv[1])
+        stated += check_settings_examples(text, sys.argv[1]) + check_program_letter_case(text, sys.argv[1])
     for problem in problems:
         print(f"OUT OF DATE: {problem}")
     for problem in stated:

@@ -56,6 +56,7 @@ PY
     check_error "unknown parameter" --set dbVolume=0.5
     check_error "value not a number" --set dbInput=loud
     check_error "comma decimal" --set dbInput=0,5
+    check_error "comma decimal in a unit" --set dbOutput=+1,5dB
     check_error "value out of range" --set dbInput=1.5
     check_error "unknown program" --program Loudest
     check_error "unknown option" --fast
@@ -74,6 +75,7 @@ PY
     # prints figures with a dot.
     "$render" --quiet --set dbOutput=0.5 -o half.wav --save-state half.bin || fail "$where: --set dbOutput=0.5"
     tr '\0' '\n' < half.bin | grep -q 'dbOutput="0.5"' || fail "$where: dbOutput=0.5 was not stored as 0.5"
+    "$render" --show-settings --set dbOutput=+1.5dB | grep -Eq '^dbOutput +0\.538 +\+1\.52 dB' || fail "$where: --set dbOutput=+1.5dB"
     summary=$("$render" --rate 44100 -o summary.wav) || fail "$where: render with a summary"
     grep -Eq 'peak -?[0-9]+\.[0-9]{2} -> -?[0-9]+\.[0-9]{2} dBFS' <<<"$summary" || fail "$where: summary figures: $summary"
 
@@ -259,6 +261,10 @@ page=$(sed 's/\\-/-/g' "$here/../../packaging/vantorel-render.1")
 for option in $("$render" --help | grep -oE '^ +(-[a-z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+'); do
     grep -qE -- "$option([^a-z-]|\$)" <<<"$page" || fail "the manual page does not name $option"
 done
+# Each of its examples is a paragraph of its own: the text after an example's block starts a new one.
+run_on=$(awk '/^\.SH EXAMPLES/ { on = 1; next } /^\.SH/ { on = 0 } on && after { if ($0 !~ /^\.(PP|SH)/) print "after example " n ": " $0; after = 0 }
+    on && /^\.RE/ { after = 1; n++ }' <<<"$page")
+[ -z "$run_on" ] || fail "the manual page's examples run on with no blank line between them, $run_on"
 
 # Files stream through in blocks of whole host blocks; whatever the host block size, no frame is
 # lost or repeated at the edges of either (the engine itself is exact across block sizes).
@@ -776,7 +782,8 @@ assert any(r["limiter_max_reduction_db"] > 1 for r in rows), "the limiter never 
 PY
         rm -rf lim-out
     done
-    # The README's podcast command, as written, on speech: every episode reaches its target.
+    # The podcast command on speech: every episode reaches its target. (vantorel_readme_renderer runs the
+    # README's own line, taken from README.md.)
     mkdir -p readme && cp lim-speech48.wav readme/episode1.wav && cp lim-phrases48.wav readme/episode2.wav \
         && cp lim-phrases44.wav readme/episode3.wav || fail "making episodes"
     (cd readme && "$render" --program VocalLeveler --target-lufs -16 episode*.wav -o podcast/ > summary.txt) || fail "the README's podcast command"

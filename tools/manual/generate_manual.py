@@ -15,6 +15,7 @@ only once all of it has been made, so a failed run leaves the committed pictures
 pictures and data in the output folder that the generator no longer makes are then removed.
 """
 import csv
+import json
 import os
 import shutil
 import struct
@@ -70,6 +71,13 @@ DRAWN_PINS = [-30.0, -27.0, -24.0, -22.5, -21.0, -19.5, -18.0, -16.5, -15.0, -13
 DRAWN_SETTINGS = ["--set", "dbOutput=0dB"] + [
     arg for k, db in enumerate(DRAWN_PINS) for arg in ("--set", f"dbPin_{k + 1:02d}={db:g}dB")
 ]
+
+# Pink noise of a steady loudness for the figures the manual states about peaks and encoders: its
+# level (RMS), its length, and the seed of its draw, so every run measures the same noise.
+PINK_RMS_DB, PINK_SECONDS, PINK_SEED = -12.0, 10.0, 1770
+# Where a loudness target meets the lossy encoders: the target and the types, at the renderer's
+# default quality.
+LOSSY_TARGET_LUFS, LOSSY_TYPES = -16.0, ["ogg", "opus", "mp3"]
 
 # Colours that stay apart for readers with the common colour-vision deficiencies.
 COLOURS = ["#0072b2", "#e69f00", "#009e73", "#cc79a7", "#56b4e9"]
@@ -143,6 +151,49 @@ def step_response(renderer, settings):
     gain = np.array([np.median(20 * np.log10(np.abs(y[i][strong[i]] / x[i][strong[i]]))) for i in range(frames)])
     ms = np.arange(frames) - STEP_SECONDS * 1000  # 0 at the step up
     return ms, gain
+
+
+def pink_noise():
+    """PINK_SECONDS of mono pink noise (the spectrum falling 3 dB per octave) at PINK_RMS_DB RMS."""
+    frames = int(PINK_SECONDS * RATE)
+    spectrum = np.fft.rfft(np.random.default_rng(PINK_SEED).standard_normal(frames))
+    frequencies = np.fft.rfftfreq(frames, 1.0 / RATE)
+    spectrum[0] = 0.0
+    spectrum[1:] /= np.sqrt(frequencies[1:])
+    noise = np.fft.irfft(spectrum, frames)
+    return noise / np.sqrt(np.mean(noise**2)) * 10 ** (PINK_RMS_DB / 20)
+
+
+def report_of(renderer, source, output, *settings):
+    """The renderer's own report of one render: its meters' figures for the input and the output."""
+    report = os.path.join(renderer.work, "report.json")
+    renderer.run(source, "-o", output, "--report", report, *settings)
+    with open(report) as f:
+        return json.load(f)[0]
+
+
+def default_peaks(renderer):
+    """Program Default on the pink noise: the peaks of its output, the samples' and the true peak
+    (between the samples), as the renderer's meter reads them on the float output."""
+    source = os.path.join(renderer.work, "pink.wav")
+    write_wav(source, pink_noise())
+    r = report_of(renderer, source, os.path.join(renderer.work, "pink-default.wav"))
+    return [r["input_peak_dbfs"], r["input_true_peak_dbtp"], r["output_peak_dbfs"], r["output_true_peak_dbtp"]]
+
+
+def lossy_shifts(renderer):
+    """How far each lossy encoder moves the loudness of the pink noise brought to the target: the
+    encoded file's loudness, read back by the renderer's meter, less the loudness set before encoding."""
+    source = os.path.join(renderer.work, "pink.wav")
+    write_wav(source, pink_noise())
+    shifts = []
+    for kind in LOSSY_TYPES:
+        encoded = os.path.join(renderer.work, f"pink-target.{kind}")
+        before = report_of(renderer, source, encoded, "--set", "dbEnable=off", "--target-lufs", f"{LOSSY_TARGET_LUFS:g}")["output_lufs"]
+        after = report_of(renderer, encoded, os.path.join(renderer.work, "pink-decoded.wav"), "--set", "dbEnable=off",
+                          "--bit-depth", "32f")["input_lufs"]
+        shifts.append(after - before)
+    return shifts
 
 
 def tone_gains(renderer, settings, level_db):
@@ -427,6 +478,19 @@ def generate(renderer_path, out_dir):
             out("tones-steady.csv"),
             ["level_dbfs"] + TONE_PROGRAMS,
             [(level, *(steady[name][level] for name in TONE_PROGRAMS)) for level in TONE_LEVELS_DB],
+        )
+
+        # Figures the manual states without a picture: the peaks program Default leaves on pink
+        # noise, and how far each lossy encoder moves the loudness a target set.
+        write_csv(
+            out("default-peaks.csv"),
+            ["rms_dbfs", "input_peak_dbfs", "input_true_peak_dbtp", "output_peak_dbfs", "output_true_peak_dbtp"],
+            [(PINK_RMS_DB, *(float(v) for v in default_peaks(r)))],
+        )
+        write_csv(
+            out("lossy-loudness.csv"),
+            ["target_lufs"] + [f"{kind}_shift_lu" for kind in LOSSY_TYPES],
+            [(LOSSY_TARGET_LUFS, *(float(v) for v in lossy_shifts(r)))],
         )
 
         # Everything was made: now replace the folder's files one by one, each by a rename, and
