@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 export PYTHONPATH=$here/../render
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cd "$work"
+cd "$work" || exit 1
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
