@@ -38,6 +38,6 @@ set_target_properties(Vantorel_AAX PROPERTIES
     PREFIX ""
     CXX_VISIBILITY_PRESET hidden
     VISIBILITY_INLINES_HIDDEN ON
-    LIBRARY_OUTPUT_DIRECTORY "${VANTOREL_AAX_BUNDLE}/Contents/x86_64-linux"
+    LIBRARY_OUTPUT_DIRECTORY "${VANTOREL_AAX_BUNDLE}/Contents/${JUCE_TARGET_ARCHITECTURE}-linux"
     LINK_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/cmake/aax-exports.map")
 add_dependencies(Vantorel_All Vantorel_AAX)

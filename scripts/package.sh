@@ -4,23 +4,50 @@
 # if missing; installed stripped under prefix /usr into a staging tree, dependencies worked out
 # from the binaries by dpkg-shlibdeps. Prints the package's path; the build's progress goes to
 # standard error.
+#
+#   package.sh --arch arm64   the package for 64-bit ARM from a tree cross-built with
+#                             cmake/aarch64-linux-gnu.cmake (default build-package-arm64/, made
+#                             if missing; scripts/install-arm64-deps.sh installs what it needs)
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 root=$PWD
-build_dir=${BUILD_DIR:-build-package}
+
+arch=$(dpkg --print-architecture)
+while (($#)); do
+    case $1 in
+        --arch) arch=${2:-}; shift 2 || shift ;;
+        *) echo "package.sh: unknown option '${1//[^[:print:]]/?}' (--arch ARCH)"; exit 2 ;;
+    esac
+done
+configure=(-DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF)
+tools=""
+build_default=build-package
+if [[ $arch != "$(dpkg --print-architecture)" ]]; then
+    case $arch in
+        arm64)
+            tools=aarch64-linux-gnu-
+            build_default=build-package-arm64
+            configure+=(-DCMAKE_TOOLCHAIN_FILE="$root/cmake/aarch64-linux-gnu.cmake"
+                -DJUCE_DIR="$(dirname "$(dpkg -L juce-modules-source | grep -m1 '/JUCEConfig.cmake$')")") ;;
+        *) echo "package.sh: no cross build for '${arch//[^[:print:]]/?}' (arm64)"; exit 2 ;;
+    esac
+fi
+build_dir=${BUILD_DIR:-$build_default}
 out_dir=$(mkdir -p "${OUT_DIR:-out}" && cd "${OUT_DIR:-out}" && pwd)
 
 # Install paths are relative to the prefix, which is given at install time: any Release tree will do.
 if [[ ! -f $build_dir/CMakeCache.txt ]]; then
-    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTOREL_BUILD_TESTS=OFF -DVANTOREL_BUILD_BENCH=OFF > /dev/null
+    cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "${configure[@]}" > /dev/null
 fi
 grep -qx 'CMAKE_BUILD_TYPE:STRING=Release' "$build_dir/CMakeCache.txt" \
     || { echo "package.sh: $build_dir is not a Release build tree"; exit 1; }
+declare -A machine=([amd64]=x86_64 [arm64]=aarch64)
+grep -qx "JUCE_TARGET_ARCHITECTURE:INTERNAL=${machine[$arch]:-$arch}" "$build_dir/CMakeCache.txt" \
+    || { echo "package.sh: $build_dir is not built for $arch"; exit 1; }
 cmake --build "$build_dir" -j"${JOBS:-2}" --target Vantorel_VST3 Vantorel_LV2 Vantorel_Standalone vantorel-render vantorel-manual
 
 version=$(sed -n 's/^set(VANTOREL_VERSION "\(.*\)")$/\1/p' config/Identity.cmake)
-arch=$(dpkg --print-architecture)
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/vantorel
@@ -28,7 +55,7 @@ pkg=$stage/vantorel
 DESTDIR=$pkg cmake --install "$build_dir" --prefix /usr > /dev/null
 # Install rules for bundles and renamed programs do not strip, so every ELF file is stripped here.
 mapfile -t binaries < <(find "$pkg" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
-strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
+"${tools}strip" --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
 find "$pkg" -type d -exec chmod 0755 {} +
 find "$pkg" -type f -exec chmod go-w {} +
 find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
@@ -46,7 +73,9 @@ install -D -m 0644 packaging/vantorel-manual.doc-base "$pkg/usr/share/doc-base/v
 # dpkg-shlibdeps wants a source package around the binaries it reads.
 mkdir -p "$stage/src/debian"
 printf 'Source: vantorel\n\nPackage: vantorel\nArchitecture: any\n' > "$stage/src/debian/control"
-depends=$(cd "$stage/src" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+# Read against the package's architecture: its libraries, its objdump.
+depends=$(cd "$stage/src" && CC=${tools}gcc dpkg-architecture -a "$arch" -c dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | sed -n 's/^shlibs:Depends=//p')
+[[ -n $depends ]] || { echo "package.sh: dpkg-shlibdeps found no dependencies for $arch"; exit 1; }
 # The framework opens X11 with dlopen, out of dpkg-shlibdeps' sight: without these no window opens.
 depends="$depends, libx11-6, libxext6"
 

@@ -98,6 +98,9 @@ unset TSAN_OPTIONS
 stage "Windows: build, installer and their tests under Wine"
 scripts/test-windows.sh
 
+stage "arm64: build and tests under qemu-user"
+scripts/test-arm64.sh
+
 stage "fuzzing the state loader (${FUZZ_RUNS:-800000} runs, fixed seed so a pass repeats)"
 scripts/fuzz.sh --runs "${FUZZ_RUNS:-800000}"
 stage "every stage passed"

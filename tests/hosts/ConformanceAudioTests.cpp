@@ -251,7 +251,7 @@ namespace
     struct ScopedPluginModule
     {
         explicit ScopedPluginModule (PluginFormat format)
-            : selected (countedmodule::select (format == PluginFormat::vst3 ? "x86_64-linux/Vantorel.so" : "Vantorel.lv2/libVantorel.so")),
+            : selected (countedmodule::select (format == PluginFormat::vst3 ? VANTOREL_TEST_VST3_BINARY : "Vantorel.lv2/libVantorel.so")),
               ownFunctions (countedmodule::markOwnCode ({"22VantorelAudioProcessor", "8vantorel", "10ProgramSet", "9StateBlob"}))
         {
         }

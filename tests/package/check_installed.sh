@@ -11,7 +11,8 @@ uri=urn:pelmora-audio:vantorel
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
-for f in /usr/lib/vst3/Vantorel.vst3/Contents/x86_64-linux/Vantorel.so /usr/lib/lv2/Vantorel.lv2/manifest.ttl \
+# The VST3 folder is named for the machine, as the framework names it: x86_64-linux, aarch64-linux.
+for f in "/usr/lib/vst3/Vantorel.vst3/Contents/$(uname -m)-linux/Vantorel.so" /usr/lib/lv2/Vantorel.lv2/manifest.ttl \
     /usr/lib/lv2/Vantorel.lv2/libVantorel.so /usr/bin/vantorel /usr/bin/vantorel-render \
     /usr/share/applications/vantorel.desktop /usr/share/icons/hicolor/256x256/apps/vantorel.png \
     /usr/share/man/man1/vantorel.1.gz /usr/share/man/man1/vantorel-render.1.gz /usr/share/doc/vantorel/copyright; do

@@ -2,12 +2,27 @@
 # The renderer as a script uses it: outputs, saved settings that reproduce a render, one-line
 # errors that never touch an existing output, every input type, batches, dither and clipping,
 # and numbers read and printed the same under a comma locale.
+#
+# RENDER_EMULATOR (e.g. qemu-aarch64) runs a renderer built for another machine, and RENDER_CC
+# then builds the fault shim for that machine.
 set -uo pipefail
 render=$(realpath "$1") # the checks run in a folder of their own
 here=$(cd "$(dirname "$0")" && pwd)
 export PYTHONPATH=$here
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+emulated=$(mktemp -d)
+trap 'rm -rf "$work" "$emulated"' EXIT
+# The variable the shim goes in: under an emulator it must reach the emulated program alone, not
+# the shell or the emulator, which are programs of this machine.
+preload_var=LD_PRELOAD
+if [ -n "${RENDER_EMULATOR:-}" ]; then
+    # Every case runs "$render" as a program: a wrapper starts it under the emulator, in place of itself.
+    printf '#!/bin/sh\nexec %s ${VANTOREL_TARGET_PRELOAD:+-E LD_PRELOAD="$VANTOREL_TARGET_PRELOAD"} %q "$@"\n' \
+        "$RENDER_EMULATOR" "$render" > "$emulated/vantorel-render"
+    chmod +x "$emulated/vantorel-render"
+    render=$emulated/vantorel-render
+    preload_var=VANTOREL_TARGET_PRELOAD
+fi
 cd "$work"
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
@@ -300,11 +315,11 @@ fi
 
 # ---------------------------------------------------------------------------------------------
 # Faults a review found. A preloaded shim brings about what a healthy machine never shows.
-cc -shared -fPIC -Wall -Wextra -Werror -O2 -o shim.so "$here/fault_shim.c" -ldl || fail "building the fault shim"
+"${RENDER_CC:-cc}" -shared -fPIC -Wall -Wextra -Werror -O2 -o shim.so "$here/fault_shim.c" -ldl || fail "building the fault shim"
 # An instrumented renderer wants its sanitizer runtime first; the shim only passes calls on to it.
 instrumented=0
-ldd "$render" | grep -Eq 'lib(a|ub|t)san' && instrumented=1
-with_shim() { ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" LD_PRELOAD="$PWD/shim.so" "$@"; }
+[ -z "${RENDER_EMULATOR:-}" ] && ldd "$render" | grep -Eq 'lib(a|ub|t)san' && instrumented=1
+with_shim() { env ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" "$preload_var=$PWD/shim.so" "$@"; }
 
 # An output that is the input under another name (symlink, hard link, link in the output folder)
 # is refused before anything is written, and the input keeps its bytes.
@@ -449,9 +464,9 @@ sox -R -n -r 48000 -c 2 -b 16 int-long.wav synth 40 pinknoise gain -6 && sox -R 
 # renderer with the defaults and the shim, in place of itself, so that $! is the renderer.
 launcher='import os, signal, sys
 for s in (signal.SIGINT, signal.SIGPIPE): signal.signal(s, signal.SIG_DFL)
-os.environ["LD_PRELOAD"] = os.environ.pop("SHIM")
+os.environ[os.environ.pop("SHIM_AS")] = os.environ.pop("SHIM")
 os.execv(sys.argv[1], sys.argv[1:])'
-launch() { SHIM=$PWD/shim.so ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" VANTOREL_SHIM_SLOW_WRITE=100 \
+launch() { SHIM=$PWD/shim.so SHIM_AS=$preload_var ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" VANTOREL_SHIM_SLOW_WRITE=100 \
     exec python3 -c "$launcher" "$@"; }
 wait_for() { for _ in $(seq 1 300); do compgen -G "$1" > /dev/null && return 0; sleep 0.05; done; return 1; }
 for case in "INT 130 single" "TERM 143 single" "HUP 129 single" "INT 130 batch"; do
@@ -506,7 +521,7 @@ code=${PIPESTATUS[0]}
 # still gets ahead of them, but only by the few blocks the queues hold; let go, the render
 # finishes with its figures.
 touch meter.gate
-(SHIM=$PWD/shim.so VANTOREL_SHIM_METER_GATE=$PWD/meter.gate ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+(SHIM=$PWD/shim.so SHIM_AS=$preload_var VANTOREL_SHIM_METER_GATE=$PWD/meter.gate ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     exec python3 -c "$launcher" "$render" --quiet int-long.wav -o gated.wav --report gated.json 2> gated.err) &
 pid=$!
 written=0 steady=0
@@ -928,12 +943,14 @@ fi
 rm -f long.wav long-out.wav
 
 # An album holds each file's gating blocks until its gain is known, and nothing more: 500 files
-# peak within a few MB of 5 (each file's whole first-pass meter, kept, once took 2.3 MB).
+# peak within a few MB of 5 (each file's whole first-pass meter, kept, once took 2.3 MB). Under
+# qemu-user every thread the renderer starts leaves memory of the emulator's behind (0.3 MB a
+# thread in a program that only starts and joins them), so there the album is only rendered whole.
 if [ "$instrumented" -eq 0 ]; then
     mkdir -p album500 && sox -R -n -r 48000 -c 2 -b 16 album500/take.wav synth 1 pinknoise gain -20 || fail "sox making an album take"
     for i in $(seq 1 500); do ln album500/take.wav "album500/take-$i.wav"; done
     rm album500/take.wav
-    python3 - "$render" <<'PY' || fail "an album's memory grows with its files"
+    python3 - "$render" "${RENDER_EMULATOR:-}" <<'PY' || fail "an album's memory grows with its files"
 import glob, subprocess, sys
 def peak_kb(*args):
     code = ("import resource, subprocess, sys; subprocess.run(sys.argv[1:], check=True); "
@@ -947,7 +964,7 @@ five = peak_kb(*album, *takes[:5], "-o", "album5-out/")
 all_ = peak_kb(*album, *takes, "-o", "album500-out/")
 print(f"album peak memory: 5 files {five / 1024:.1f} MB, 500 files {all_ / 1024:.1f} MB")
 assert len(takes) == 500 and len(glob.glob("album500-out/*.wav")) == 500
-assert all_ - five < 16 * 1024, (five, all_)
+assert sys.argv[2] or all_ - five < 16 * 1024, (five, all_)
 PY
     rm -rf album500 album5-out album500-out
 fi
