@@ -1,9 +1,11 @@
 #pragma once
 
+#include "KWeighting.h"
 #include "TruePeakLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 /** What the first pass of a loudness target keeps of the processor's output: per millisecond, its
@@ -47,23 +49,12 @@ public:
     static constexpr double maxLimitingDb = 20.0;
 
 private:
-    struct Biquad
-    {
-        double b0, b1, b2, a1, a2;
-        double z1 = 0.0, z2 = 0.0;
-        double run (double x) noexcept
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
     /** Where the blocks of a 100 ms step begin: 100 to a step, as even as whole frames allow. */
     struct Blocks
     {
         int stepFrames = 0, block = 0, frameInStep = 0, nextEdge = 0;
-        bool advance() noexcept; ///< one frame on; true when it closed a block
+        int framesToEdge() const noexcept { return std::max (1, nextEdge - frameInStep); }
+        bool advance (int frames = 1) noexcept; ///< `frames` on, at most framesToEdge(); true when it closed a block
     };
 
     std::vector<double> stepEnergies (double gainDb, double ceilingDbtp, bool limited) const;
@@ -73,7 +64,7 @@ private:
     int channels;
     double rate;
     int stepFrames;
-    std::vector<std::vector<Biquad>> filters; ///< per channel: shelf, then high pass
+    KWeighting weighting;
     Blocks loudnessBlocks, peakBlocks;
     double energy = 0.0;
     float peak = 0.0f, runningPeak = 0.0f;

@@ -30,10 +30,34 @@ float LimiterEnvelope::next (float allowed) noexcept
     const float held = at (0).value;
     // The release never lifts the gain above what the window holds, so the guarantee stays with it.
     released = std::min (held, 1.0f - (1.0f - released) * recovery);
+    boxBelowOne += (released < 1.0f ? 1 : 0) - (box[boxAt] < 1.0f ? 1 : 0);
     boxSum += (double) released - (double) box[boxAt];
     box[boxAt] = released;
     boxAt = boxAt + 1 == box.size() ? 0 : boxAt + 1;
     ++step;
     // Exactly 1 when every gain in the box is 1: a file the limiter never touches passes bit for bit.
     return boxSum >= (double) ramp ? 1.0f : (float) (boxSum / (double) ramp);
+}
+
+void LimiterEnvelope::run (float* values, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        const bool atRest = released == 1.0f && boxBelowOne == 0 && count > 0 && minima[head].value == 1.0f;
+        if (!atRest || values[i] != 1.0f)
+        {
+            values[i] = next (values[i]);
+            continue;
+        }
+        // At rest, each 1 would replace the queue's one entry by itself and write 1 over a 1 in the box.
+        int end = i + 1;
+        while (end < n && values[end] == 1.0f)
+            ++end;
+        const auto ones = (std::int64_t) (end - i);
+        step += ones;
+        count = 1;
+        minima[head] = {step - 1, 1.0f};
+        boxAt = (size_t) (((std::int64_t) boxAt + ones) % (std::int64_t) box.size());
+        i = end - 1;
+    }
 }
