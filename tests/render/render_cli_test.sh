@@ -933,7 +933,8 @@ def peak_kb(*args):
             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
     return int(subprocess.run([sys.executable, "-c", code, *args], check=True, capture_output=True, text=True).stdout)
 takes = sorted(glob.glob("album500/take-*.wav"))
-album = [sys.argv[1], "--quiet", "--target-lufs", "-16", "--album"]
+# Two jobs at once in both runs, so that the files, not the machine's cores, make the difference.
+album = [sys.argv[1], "--quiet", "-j", "2", "--target-lufs", "-16", "--album"]
 five = peak_kb(*album, *takes[:5], "-o", "album5-out/")
 all_ = peak_kb(*album, *takes, "-o", "album500-out/")
 print(f"album peak memory: 5 files {five / 1024:.1f} MB, 500 files {all_ / 1024:.1f} MB")

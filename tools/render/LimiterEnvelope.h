@@ -38,6 +38,6 @@ private:
     size_t boxAt = 0;
     double boxSum;
     int boxBelowOne = 0; ///< gains in the box under 1
-    float released = 1.0f;
+    float depth = 0.0f;  ///< 1 - the released gain: one product and one compare a step, where the gain itself took four
     std::int64_t step = 0;
 };

@@ -79,11 +79,7 @@ int TruePeakLimiter::Stage::process (juce::AudioBuffer<float>& audio, int offset
     }
 
     auto& gains = channelPeaks; // read; now the gain of each output frame
-    for (int j = 0; j < frames; ++j)
-    {
-        const float peak = framePeaks[(size_t) j];
-        gains[(size_t) j] = peak > threshold ? threshold / peak : 1.0f;
-    }
+    vectormath::gainsUnder (framePeaks.data(), threshold, gains.data(), frames);
     envelope.run (gains.data(), frames);
 
     // Each line holds the last latency() inputs, then this block's: frame j leaves as line[j] times its gain.
@@ -101,12 +97,7 @@ int TruePeakLimiter::Stage::process (juce::AudioBuffer<float>& audio, int offset
     }
     // Fed the flush's silence, this yields exactly the frames still held back: as many out as went in.
     const int produced = frames - skip;
-    for (int j = skip; j < frames; ++j)
-        if (gains[(size_t) j] < 1.0f)
-        {
-            ++limited;
-            smallestGain = std::min (smallestGain, gains[(size_t) j]);
-        }
+    limited += vectormath::countUnderOne (gains.data() + skip, frames - skip, smallestGain);
     pending -= skip;
     return produced;
 }

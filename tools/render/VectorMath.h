@@ -30,6 +30,12 @@ inline Floats larger (Floats a, Floats b) noexcept
     return (Floats) (((Bits) a & aIsLarger) | ((Bits) b & ~aIsLarger));
 }
 
+inline Floats smaller (Floats a, Floats b) noexcept
+{
+    const Bits aIsSmaller = a < b;
+    return (Floats) (((Bits) a & aIsSmaller) | ((Bits) b & ~aIsSmaller));
+}
+
 inline float largestLane (Floats v) noexcept
 {
     float m = v[0];
@@ -81,5 +87,42 @@ inline void raise (float* into, const float* x, int n) noexcept
         store (into + i, larger (load (into + i), load (x + i)));
     for (; i < n; ++i)
         into[i] = into[i] < x[i] ? x[i] : into[i];
+}
+/** out[i] = limit / max (x[i], limit): the gain that brings x[i] down to `limit`, exactly 1 at or under it. */
+inline void gainsUnder (const float* x, float limit, float* out, int n) noexcept
+{
+    const Floats l{limit, limit, limit, limit};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+        store (out + i, l / larger (load (x + i), l));
+    for (; i < n; ++i)
+        out[i] = x[i] > limit ? limit / x[i] : 1.0f;
+}
+
+/** How many of x[0 .. n - 1] are under 1, and (into `smallest`) the smallest of them. */
+inline int countUnderOne (const float* x, int n, float& smallest) noexcept
+{
+    const Floats one{1.0f, 1.0f, 1.0f, 1.0f};
+    Bits under{};
+    Floats least{smallest, smallest, smallest, smallest};
+    int i = 0;
+    for (; i + lanes <= n; i += lanes)
+    {
+        const Floats v = load (x + i);
+        under -= v < one; // each true lane is -1
+        least = smaller (v, least);
+    }
+    int count = under[0] + under[1] + under[2] + under[3];
+    float m = smallest;
+    for (int k = 0; k < lanes; ++k)
+        m = least[k] < m ? least[k] : m;
+    for (; i < n; ++i)
+        if (x[i] < 1.0f)
+        {
+            ++count;
+            m = x[i] < m ? x[i] : m;
+        }
+    smallest = m;
+    return count;
 }
 } // namespace vectormath
