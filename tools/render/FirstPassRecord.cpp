@@ -153,19 +153,24 @@ double FirstPassRecord::lufsAfter (double gainDb, double ceilingDbtp, bool limit
 
 double FirstPassRecord::programmeLufs (const std::vector<const std::vector<float>*>& files) { return gatedLufs (files); }
 
-FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ceilingDbtp) const
+namespace
 {
-    const double plain = integratedLufs();
-    if (!std::isfinite (plain))
+/** The gain whose limited loudness `lufsAt` is `targetLufs`, for a programme of loudness `plainLufs`
+    whose loudest true peak is `truePeakDbtp`: the plain gain when it stays under the ceiling. */
+template <typename PlainAt, typename LufsAt>
+FirstPassRecord::Solution solveLimited (double plainLufs, double truePeakDbtp, double targetLufs, double ceilingDbtp, PlainAt&& plainAt,
+                                        LufsAt&& lufsAt)
+{
+    if (!std::isfinite (plainLufs))
         return {};
-    const double free = targetLufs - plain;
-    const double limit = ceilingDbtp - TruePeakLimiter::marginDb - truePeakDbtp();
+    const double free = gainToReach (targetLufs, plainLufs, plainAt);
+    const double limit = ceilingDbtp - TruePeakLimiter::marginDb - truePeakDbtp;
     if (free <= limit)
         return {free, true};
     // The limited loudness rises with the gain: a bracketed secant search (Illinois) finds the target.
-    const auto miss = [&] (double gain) { return lufsAfter (gain, ceilingDbtp, true) - targetLufs; };
-    double a = std::min (free, limit + maxLimitingDb), fa = miss (a);
-    double b = limit + maxLimitingDb, fb = miss (b);
+    const auto miss = [&] (double gain) { return lufsAt (gain) - targetLufs; };
+    double a = std::min (free, limit + FirstPassRecord::maxLimitingDb), fa = miss (a);
+    double b = limit + FirstPassRecord::maxLimitingDb, fb = miss (b);
     if (fb <= 0.0 || a >= b)
         return {b, fb > -0.05};
     double c = a;
@@ -189,4 +194,63 @@ FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ce
         }
     }
     return {c, true};
+}
+} // namespace
+
+FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ceilingDbtp) const
+{
+    return solveLimited (
+        integratedLufs(), truePeakDbtp(), targetLufs, ceilingDbtp, [&] (double gain) { return lufsAfter (gain, 0.0, false); },
+        [&] (double gain) { return lufsAfter (gain, ceilingDbtp, true); });
+}
+
+FirstPassRecord::Solution FirstPassRecord::albumGainFor (const std::vector<const FirstPassRecord*>& records, double targetLufs,
+                                                         double ceilingDbtp)
+{
+    const auto pooled = [&] (double gainDb, bool limited)
+    {
+        std::vector<std::vector<float>> blocks;
+        for (const auto* record : records)
+            blocks.push_back (record->blocksOf (record->stepEnergies (gainDb, ceilingDbtp, limited)));
+        std::vector<const std::vector<float>*> files;
+        for (const auto& b : blocks)
+            files.push_back (&b);
+        return gatedLufs (files);
+    };
+    double loudest = -INFINITY;
+    for (const auto* record : records)
+        loudest = std::max (loudest, record->truePeakDbtp());
+    const double plain = pooled (0.0, false);
+    if (!std::isfinite (plain))
+        return {};
+    const double free = gainToReach (targetLufs, plain, [&] (double gain) { return pooled (gain, false); });
+    const double most = ceilingDbtp - TruePeakLimiter::marginDb - loudest + maxLimitingDb;
+    if (free <= most - maxLimitingDb)
+        return {free, true};
+    // Each file's limiter takes only its own peaks: the album's loss is found file by file, pooled, and
+    // made up by the one gain, a few times over. Not a bracketed search: as the loud files' limiters
+    // hold them, the quiet files' blocks pass the relative gate, and the pooled loudness can fall.
+    double gain = std::min (free, most), miss = pooled (gain, true) - targetLufs;
+    for (int i = 0; i < albumRounds && std::abs (miss) >= 0.005; ++i)
+    {
+        const double next = std::min (gain - miss, most);
+        if (next == gain)
+            break;
+        gain = next;
+        miss = pooled (gain, true) - targetLufs;
+    }
+    return {gain, std::abs (miss) <= 0.05};
+}
+
+void FirstPassRecord::compact()
+{
+    for (auto* buffer : {&framePeaks, &channelPeaks})
+    {
+        buffer->clear();
+        buffer->shrink_to_fit();
+    }
+    windows.clear();
+    windows.shrink_to_fit();
+    energies.shrink_to_fit();
+    peaks.shrink_to_fit();
 }

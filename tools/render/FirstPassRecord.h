@@ -39,11 +39,27 @@ public:
     };
     Solution gainFor (double targetLufs, double ceilingDbtp) const;
 
+    /** The one gain that brings `records`, taken as one programme (an album), to `targetLufs`
+        with each file's own limiter at `ceilingDbtp` after it, as gainFor() does for one file. */
+    static Solution albumGainFor (const std::vector<const FirstPassRecord*>& records, double targetLufs, double ceilingDbtp);
+
+    /** Keeps only what tells the limiter's effect (8 bytes a millisecond), once the pass is done. */
+    void compact();
+
     /** The mean squares of the file's 400 ms gating blocks: all an album's loudness needs of it. */
     std::vector<float> gatingBlocks() const { return blocksOf (stepEnergies (0.0, 0.0, false)); }
 
+    /** The gating blocks after a gain of `gainDb` and the limiter at `ceilingDbtp`, as modelled. */
+    std::vector<float> gatingBlocksAfter (double gainDb, double ceilingDbtp) const
+    {
+        return blocksOf (stepEnergies (gainDb, ceilingDbtp, true));
+    }
+
     /** The integrated loudness of `files`' gating blocks taken as one programme; -inf when undefined. */
     static double programmeLufs (const std::vector<const std::vector<float>*>& files);
+
+    /** How many times an album's gain is corrected for what its files' limiters take. */
+    static constexpr int albumRounds = 8;
 
     /** The most limiting a target asks for before it counts as not reached. */
     static constexpr double maxLimitingDb = 20.0;

@@ -11,9 +11,10 @@ double lufsOf (double meanSquare) { return -0.691 + 10.0 * std::log10 (meanSquar
 double meanSquareOf (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); }
 } // namespace
 
-double gatedLufs (const std::vector<const std::vector<float>*>& files)
+double gatedLufs (const std::vector<const std::vector<float>*>& files, double gainDb)
 {
-    const double absolute = meanSquareOf (absoluteGateLufs);
+    // The gates applied after the gain: the blocks scaled by it are compared with unscaled thresholds.
+    const double absolute = meanSquareOf (absoluteGateLufs - gainDb);
     double sum = 0.0;
     size_t count = 0;
     for (const auto* blocks : files)
@@ -35,7 +36,7 @@ double gatedLufs (const std::vector<const std::vector<float>*>& files)
                 sum += z;
                 ++count;
             }
-    return count == 0 ? -INFINITY : lufsOf (sum / (double) count);
+    return count == 0 ? -INFINITY : lufsOf (sum / (double) count) + gainDb;
 }
 
 std::vector<float> gatingBlocksOf (const std::vector<double>& steps, int stepFrames)
