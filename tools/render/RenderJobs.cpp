@@ -31,7 +31,8 @@ FirstPass measureJob (const RenderJob& job, int index, VantorelAudioProcessor& p
     pass.progressSpan = 0.5;
     std::shared_ptr<FirstPassRecord> record;
     const auto measured = renderPass (job, index, processor, options, progress, pass, &record);
-    record->compact();
+    if (options.album)
+        record->compact(); // an album holds every file's record until its gain is known
     return {measured.after, record->gatingBlocks(), record, measured.wallSeconds};
 }
 
