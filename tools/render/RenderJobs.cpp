@@ -279,6 +279,8 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
         else
         {
             const auto album = albumNormalisation (measured, options);
+            // The records have told what they had to: none is held while the files are written.
+            measured.clear();
             for (auto& pass : passes)
                 pass->record.reset();
             worst = std::max (worst, forEachJob (jobs, threads, progress, make, jobCodes,
