@@ -2,8 +2,10 @@
 # What a loudness target costs beside a plain render of the same file, in one run on one machine:
 # a 30-minute 48 kHz stereo 16-bit WAV to 24-bit WAV, plain, to -16 LUFS (the limiter on, with no
 # peak to take) and to -10 LUFS (the limiter taking 6 dB, acting all the time: its dearest case),
-# and the same to FLAC. Cases interleave round by round; wall time and peak memory come from GNU
-# time, and the median of ROUNDS (default 3) rounds is printed with its ratio to the plain render.
+# and the same to FLAC. Cases interleave round by round; wall time, CPU time (user + system, all
+# threads) and peak memory come from GNU time, and the median of ROUNDS (default 3) rounds is
+# printed with its ratio to the plain render: a target's threads can hide its cost in wall time on
+# an idle machine with cores to spare, never in CPU time.
 # Usage: bench/render-target.sh [path/to/vantorel-render]   (default: build/tools/vantorel-render)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -43,7 +45,7 @@ run_case() {
 # Rounds interleave the cases, so a machine that gets busier part-way hits them all alike.
 for ((round = 0; round < rounds; round++)); do
     for i in "${!labels[@]}"; do
-        /usr/bin/time -f '%e %M' -o "$work/time.txt" bash -c "$(declare -p render work); $(declare -f run_case); run_case $i" \
+        /usr/bin/time -f '%e %M %U %S' -o "$work/time.txt" bash -c "$(declare -p render work); $(declare -f run_case); run_case $i" \
             > /dev/null 2>&1 || { echo "case failed: ${labels[$i]}" >&2; exit 1; }
         cat "$work/time.txt" >> "$work/case-$i.txt"
     done
@@ -57,13 +59,16 @@ echo "input: ${minutes}-minute 48 kHz stereo 16-bit WAV of pink noise under a sl
 echo "-16 LUFS: $(limiter_of -16); -10 LUFS: $(limiter_of -10)"
 echo "command: $0 $*"
 echo
-printf '| %-66s | %8s | %8s | %9s |\n' "job" "wall s" "× plain" "peak MB"
-printf '|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "---------:" "---------:" "----------:"
+printf '| %-66s | %8s | %8s | %8s | %8s | %9s |\n' "job" "wall s" "× plain" "CPU s" "× plain" "peak MB"
+printf '|%s|%s|%s|%s|%s|%s|\n' "$(printf -- '-%.0s' {1..68})" "---------:" "---------:" "---------:" "---------:" "----------:"
 median() { sort -g | sed -n "$(((rounds + 1) / 2))p"; }
 for i in "${!labels[@]}"; do
     wall=$(cut -d' ' -f1 "$work/case-$i.txt" | median)
     peak=$(cut -d' ' -f2 "$work/case-$i.txt" | sort -g | tail -n 1 | awk '{printf "%.1f", $1 / 1024}')
     plain_wall=$(cut -d' ' -f1 "$work/case-${plain_of[$i]}.txt" | median)
     ratio=$(awk -v a="$wall" -v b="$plain_wall" 'BEGIN { printf "%.2f", a / b }')
-    printf '| %-66s | %8s | %8s | %9s |\n' "${labels[$i]}" "$wall" "$ratio" "$peak"
+    cpu_of() { awk '{ printf "%.2f\n", $3 + $4 }' "$work/case-$1.txt" | median; }
+    cpu=$(cpu_of "$i")
+    cpu_ratio=$(awk -v a="$cpu" -v b="$(cpu_of "${plain_of[$i]}")" 'BEGIN { printf "%.2f", a / b }')
+    printf '| %-66s | %8s | %8s | %8s | %8s | %9s |\n' "${labels[$i]}" "$wall" "$ratio" "$cpu" "$cpu_ratio" "$peak"
 done

@@ -3,11 +3,13 @@
 // input frame for frame, whatever the blocks.
 
 #include "FirstPassRecord.h"
+#include "LimiterEnvelope.h"
 #include "TruePeakLimiter.h"
 
 #include <ebur128.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <random>
@@ -243,4 +245,73 @@ TEST (FirstPassRecord, ReadsLoudnessAsLibebur128AndPoolsFilesAsOneProgramme)
         for (auto* reference : references)
             ebur128_destroy (&reference);
     }
+}
+
+TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
+{
+    // Its folded, vectored sums against each phase summed tap by tap, on noise with peaks of both signs.
+    constexpr int taps = TruePeakLimiter::taps;
+    std::mt19937 noise (3);
+    std::normal_distribution<float> draw (0.0f, 0.3f);
+    for (const double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+    {
+        const TruePeakLimiter::Detector detector (rate);
+        EXPECT_EQ ((int) detector.phases.size(), detector.factor - 1) << rate;
+        for (const int frames : {1, 5, 8, 13, 64, 71})
+        {
+            SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (frames) + " frames");
+            std::vector<float> window ((size_t) (frames + taps - 1));
+            for (auto& x : window)
+                x = draw (noise);
+            std::vector<float> read ((size_t) frames);
+            detector.peaks (window.data(), frames, read.data());
+            for (int j = 0; j < frames; ++j)
+            {
+                double expected = std::abs (window[(size_t) (j + taps / 2 - 1)]);
+                for (const auto& phase : detector.phases)
+                {
+                    double sum = 0.0;
+                    for (int k = 0; k < taps; ++k)
+                        sum += (double) phase[(size_t) k] * window[(size_t) (j + k)];
+                    expected = std::max (expected, std::abs (sum));
+                }
+                EXPECT_NEAR (read[(size_t) j], expected, 2e-6) << "frame " << j;
+            }
+            // A frame reads the same at the end of a short call as inside a long one.
+            if (frames > 8)
+            {
+                std::vector<float> tail (3);
+                detector.peaks (window.data() + frames - 3, 3, tail.data());
+                for (int j = 0; j < 3; ++j)
+                    EXPECT_EQ (tail[(size_t) j], read[(size_t) (frames - 3 + j)]);
+            }
+        }
+    }
+}
+
+TEST (LimiterEnvelope, ReturnsToExactlyOneAfterItsReleaseAndRunsAsStepByStep)
+{
+    // One dip to half, then unity: the gain comes back to exactly 1 within 1.5 s at 48 kHz (the
+    // release's 80 ms, fifteen times over, to under half a float's step below 1), not just near it.
+    const auto timing = TruePeakLimiter::timingFor (48000.0);
+    LimiterEnvelope stepped (timing.ramp, timing.guard, timing.releasePerFrame);
+    LimiterEnvelope blocked (timing.ramp, timing.guard, timing.releasePerFrame);
+    constexpr int frames = 96000;
+    std::vector<float> allowed ((size_t) frames, 1.0f);
+    for (int i = 1000; i < 1100; ++i)
+        allowed[(size_t) i] = 0.5f;
+    std::vector<float> gains = allowed;
+    for (int start = 0; start < frames; start += 777)
+        blocked.run (gains.data() + start, std::min (777, frames - start));
+    int lastBelowOne = -1;
+    for (int i = 0; i < frames; ++i)
+    {
+        const float g = stepped.next (allowed[(size_t) i]);
+        ASSERT_EQ (g, gains[(size_t) i]) << "frame " << i;
+        if (g < 1.0f)
+            lastBelowOne = i;
+    }
+    EXPECT_GT (lastBelowOne, 1100);
+    EXPECT_LT (lastBelowOne, 1100 + 72000) << "the gain never came back to exactly 1";
+    EXPECT_NEAR (*std::min_element (gains.begin(), gains.end()), 0.5f, 1e-6f);
 }

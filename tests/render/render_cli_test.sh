@@ -824,6 +824,29 @@ PY
         within "$lufs" -6 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' || fail "$f to -6 LUFS: ffmpeg reads $lufs LUFS, true peak $peak dBTP"
         python3 -c "import json; r = json.load(open('deep.json'))[0]; assert r['limiter_max_reduction_db'] >= 6, r" || fail "$f: the limiter took under 6 dB"
     done
+    # An album through its files' limiters: its one gain makes up what they take of the loudness (2 to
+    # 4 dB of limiting on the speech here), so the album as one programme still reads its target.
+    "$render" --quiet --set dbEnable=off --target-lufs -14 --album lim-speech48.wav tgt-quiet.wav -o lim-album/ --report lim-album.json \
+        || fail "--album with the limiter"
+    read -r whole peak <<<"$(ff_read lim-album/lim-speech48.wav lim-album/tgt-quiet.wav)"
+    within "$whole" -14 0.2 && awk -v p="$peak" 'BEGIN { exit !(p <= -0.9) }' \
+        || fail "--album with the limiter: ffmpeg reads the album at $whole LUFS, true peak $peak dBTP"
+    python3 -c "
+import json
+rows = json.load(open('lim-album.json'))
+assert len({r['normalise_gain_db'] for r in rows}) == 1 and any(r['limiter_max_reduction_db'] > 2 for r in rows), rows" \
+        || fail "--album with the limiter: report: $(cat lim-album.json)"
+    # Short files (1 to 5 s, lengths that end inside a gating block): the output reads the target by
+    # ffmpeg's meter, and our reading of it in the report agrees with ffmpeg's.
+    sox lim-espeak.wav -r 48000 -c 2 -b 16 short-1.wav trim 0 1.3 && sox lim-espeak.wav -r 44100 -c 1 -b 16 short-2.wav trim 0.4 3.97 \
+        && sox -R -n -r 48000 -c 2 -b 16 short-3.wav synth 2.35 pinknoise tremolo 2 60 gain -24 \
+        && sox -R -n -r 48000 -c 2 -b 16 short-4.wav synth 5 sine 300 gain -30 fade 0 5 4 || fail "sox making short files"
+    "$render" --quiet --set dbEnable=off --target-lufs -16 short-[1-4].wav -o short-out/ --report short.json || fail "short files to a target"
+    for i in 1 2 3 4; do
+        read -r lufs _ <<<"$(ff_read "short-out/short-$i.wav")"
+        ours=$(python3 -c "import json; print(json.load(open('short.json'))[$i - 1]['output_lufs'])")
+        within "$lufs" -16 0.1 && within "$ours" "$lufs" 0.05 || fail "short file $i: ffmpeg reads $lufs LUFS, we read $ours"
+    done
     # --no-limiter keeps the pure gain: the phrases are held back by the ceiling and say so.
     summary=$("$render" --program VocalLeveler --target-lufs -16 --no-limiter lim-phrases48.wav -o lim-nolimit.wav) || fail "--no-limiter"
     grep -q "target not reached: true-peak ceiling" <<<"$summary" && ! grep -q "limiter:" <<<"$summary" || fail "--no-limiter: $summary"
@@ -957,9 +980,8 @@ def peak_kb(*args):
             "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)")
     return int(subprocess.run([sys.executable, "-c", code, *args], check=True, capture_output=True, text=True).stdout)
 takes = sorted(glob.glob("album500/take-*.wav"))
-# As many files at once in both runs: each job has a processor and a pipeline of its own, so on a
-# machine with many cores 500 files would run more of them at once than 5 can.
-album = [sys.argv[1], "--quiet", "--jobs", "4", "--target-lufs", "-16", "--album"]
+# Two jobs at once in both runs, so that the files, not the machine's cores, make the difference.
+album = [sys.argv[1], "--quiet", "-j", "2", "--target-lufs", "-16", "--album"]
 five = peak_kb(*album, *takes[:5], "-o", "album5-out/")
 all_ = peak_kb(*album, *takes, "-o", "album500-out/")
 print(f"album peak memory: 5 files {five / 1024:.1f} MB, 500 files {all_ / 1024:.1f} MB")

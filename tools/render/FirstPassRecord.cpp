@@ -1,6 +1,8 @@
 #include "FirstPassRecord.h"
 
+#include "GatedLoudness.h"
 #include "LimiterEnvelope.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,43 +11,11 @@ namespace
 {
 constexpr int blocksPerStep = 100;
 constexpr int stretch = 64;
-/** BS.1770's gates: blocks under -70 LUFS, then those 10 LU under the mean of the rest. */
-constexpr double absoluteGateLufs = -70.0, relativeGateLu = -10.0;
-
-double lufsOf (double meanSquare) { return -0.691 + 10.0 * std::log10 (meanSquare); }
-double meanSquareOf (double lufs) { return std::pow (10.0, (lufs + 0.691) / 10.0); }
-
-double gatedLufs (const std::vector<const std::vector<float>*>& files)
-{
-    const double absolute = meanSquareOf (absoluteGateLufs);
-    double sum = 0.0;
-    size_t count = 0;
-    for (const auto* blocks : files)
-        for (const float z : *blocks)
-            if (z > absolute)
-            {
-                sum += z;
-                ++count;
-            }
-    if (count == 0)
-        return -INFINITY;
-    const double relative = sum / (double) count * std::pow (10.0, relativeGateLu / 10.0);
-    sum = 0.0;
-    count = 0;
-    for (const auto* blocks : files)
-        for (const float z : *blocks)
-            if (z > absolute && z > relative)
-            {
-                sum += z;
-                ++count;
-            }
-    return count == 0 ? -INFINITY : lufsOf (sum / (double) count);
-}
 } // namespace
 
-bool FirstPassRecord::Blocks::advance() noexcept
+bool FirstPassRecord::Blocks::advance (int frames) noexcept
 {
-    if (++frameInStep < nextEdge)
+    if ((frameInStep += frames) < nextEdge)
         return false;
     if (++block == blocksPerStep)
     {
@@ -57,21 +27,9 @@ bool FirstPassRecord::Blocks::advance() noexcept
 }
 
 FirstPassRecord::FirstPassRecord (int numChannels, double sampleRate)
-    : channels (numChannels), rate (sampleRate), stepFrames ((int) ((std::lround (sampleRate) + 5) / 10)), detector (sampleRate),
-      windows ((size_t) numChannels, std::vector<float> ((size_t) TruePeakLimiter::taps - 1, 0.0f))
+    : channels (numChannels), rate (sampleRate), stepFrames (stepFramesAt (sampleRate)), weighting (numChannels, sampleRate),
+      detector (sampleRate), windows ((size_t) numChannels, std::vector<float> ((size_t) TruePeakLimiter::taps - 1, 0.0f))
 {
-    // BS.1770's K-weighting at any rate: the high shelf of the head, then the high pass.
-    constexpr double pi = juce::MathConstants<double>::pi;
-    double k = std::tan (pi * 1681.974450955533 / sampleRate);
-    const double q = 0.7071752369554196, vh = std::pow (10.0, 3.999843853973347 / 20.0), vb = std::pow (vh, 0.4996667741545416);
-    double a0 = 1.0 + k / q + k * k;
-    const Biquad shelf{(vh + vb * k / q + k * k) / a0, 2.0 * (k * k - vh) / a0, (vh - vb * k / q + k * k) / a0, 2.0 * (k * k - 1.0) / a0,
-                       (1.0 - k / q + k * k) / a0};
-    k = std::tan (pi * 38.13547087602444 / sampleRate);
-    const double hq = 0.5003270373238773;
-    a0 = 1.0 + k / hq + k * k;
-    const Biquad highPass{1.0, -2.0, 1.0, 2.0 * (k * k - 1.0) / a0, (1.0 - k / hq + k * k) / a0};
-    filters.assign ((size_t) numChannels, {shelf, highPass});
     for (auto* blocks : {&loudnessBlocks, &peakBlocks})
     {
         blocks->stepFrames = stepFrames;
@@ -81,15 +39,13 @@ FirstPassRecord::FirstPassRecord (int numChannels, double sampleRate)
 
 void FirstPassRecord::addLoudness (const juce::AudioBuffer<float>& audio, int frames)
 {
-    for (int i = 0; i < frames; ++i)
+    const auto* const* in = audio.getArrayOfReadPointers();
+    for (int i = 0; i < frames;)
     {
-        for (int ch = 0; ch < channels; ++ch)
-        {
-            auto& chain = filters[(size_t) ch];
-            const double y = chain[1].run (chain[0].run ((double) audio.getSample (ch, i)));
-            energy += y * y;
-        }
-        if (loudnessBlocks.advance())
+        const int n = std::min (frames - i, loudnessBlocks.framesToEdge());
+        energy += weighting.energyOf (in, i, n);
+        i += n;
+        if (loudnessBlocks.advance (n))
         {
             energies.push_back ((float) energy);
             energy = 0.0;
@@ -111,20 +67,15 @@ void FirstPassRecord::addPeaks (const juce::AudioBuffer<float>& audio, int frame
         {
             const int n = std::min (stretch, frames - start);
             const float* w = window.data() + start;
-            float loudest = 0.0f;
-            for (int i = 0; i < n + taps - 1; ++i)
-                loudest = std::max (loudest, std::abs (w[i]));
+            const float loudest = vectormath::loudestOf (w, n + taps - 1);
             float* out = channelPeaks.data() + start;
             // Far under the loudest peak so far, a bound will do: only deep limiting would reach it.
             if (loudest * detector.reach * 4.0f < runningPeak)
                 std::fill (out, out + n, loudest * detector.reach);
             else
                 detector.peaks (w, n, out);
-            for (int i = 0; i < n; ++i)
-            {
-                framePeaks[(size_t) (start + i)] = std::max (framePeaks[(size_t) (start + i)], out[i]);
-                runningPeak = std::max (runningPeak, out[i]);
-            }
+            vectormath::raise (framePeaks.data() + start, out, n);
+            runningPeak = vectormath::largestOf (out, n, runningPeak);
         }
         std::copy (window.end() - (taps - 1), window.end(), window.begin());
     }
@@ -134,15 +85,14 @@ void FirstPassRecord::addPeaks (const juce::AudioBuffer<float>& audio, int frame
 void FirstPassRecord::addPeakFrames (int frames)
 {
     // The detector reads taps / 2 frames ahead: its first readings are of the frames before the file.
-    for (int i = 0; i < frames; ++i)
+    const int early = std::min (frames, peakDelay);
+    peakDelay -= early;
+    for (int i = early; i < frames;)
     {
-        if (peakDelay > 0)
-        {
-            --peakDelay;
-            continue;
-        }
-        peak = std::max (peak, framePeaks[(size_t) i]);
-        if (peakBlocks.advance())
+        const int n = std::min (frames - i, peakBlocks.framesToEdge());
+        peak = vectormath::largestOf (framePeaks.data() + i, n, peak);
+        i += n;
+        if (peakBlocks.advance (n))
         {
             peaks.push_back (peak);
             peak = 0.0f;
@@ -193,13 +143,7 @@ std::vector<double> FirstPassRecord::stepEnergies (double gainDb, double ceiling
     return steps;
 }
 
-std::vector<float> FirstPassRecord::blocksOf (const std::vector<double>& steps) const
-{
-    std::vector<float> blocks;
-    for (size_t s = 3; s < steps.size(); ++s)
-        blocks.push_back ((float) ((steps[s - 3] + steps[s - 2] + steps[s - 1] + steps[s]) / (4.0 * stepFrames)));
-    return blocks;
-}
+std::vector<float> FirstPassRecord::blocksOf (const std::vector<double>& steps) const { return gatingBlocksOf (steps, stepFrames); }
 
 double FirstPassRecord::lufsAfter (double gainDb, double ceilingDbtp, bool limited) const
 {
@@ -209,19 +153,24 @@ double FirstPassRecord::lufsAfter (double gainDb, double ceilingDbtp, bool limit
 
 double FirstPassRecord::programmeLufs (const std::vector<const std::vector<float>*>& files) { return gatedLufs (files); }
 
-FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ceilingDbtp) const
+namespace
 {
-    const double plain = integratedLufs();
-    if (!std::isfinite (plain))
+/** The gain whose limited loudness `lufsAt` is `targetLufs`, for a programme of loudness `plainLufs`
+    whose loudest true peak is `truePeakDbtp`: the plain gain when it stays under the ceiling. */
+template <typename PlainAt, typename LufsAt>
+FirstPassRecord::Solution solveLimited (double plainLufs, double truePeakDbtp, double targetLufs, double ceilingDbtp, PlainAt&& plainAt,
+                                        LufsAt&& lufsAt)
+{
+    if (!std::isfinite (plainLufs))
         return {};
-    const double free = targetLufs - plain;
-    const double limit = ceilingDbtp - TruePeakLimiter::marginDb - truePeakDbtp();
+    const double free = gainToReach (targetLufs, plainLufs, plainAt);
+    const double limit = ceilingDbtp - TruePeakLimiter::marginDb - truePeakDbtp;
     if (free <= limit)
         return {free, true};
     // The limited loudness rises with the gain: a bracketed secant search (Illinois) finds the target.
-    const auto miss = [&] (double gain) { return lufsAfter (gain, ceilingDbtp, true) - targetLufs; };
-    double a = std::min (free, limit + maxLimitingDb), fa = miss (a);
-    double b = limit + maxLimitingDb, fb = miss (b);
+    const auto miss = [&] (double gain) { return lufsAt (gain) - targetLufs; };
+    double a = std::min (free, limit + FirstPassRecord::maxLimitingDb), fa = miss (a);
+    double b = limit + FirstPassRecord::maxLimitingDb, fb = miss (b);
     if (fb <= 0.0 || a >= b)
         return {b, fb > -0.05};
     double c = a;
@@ -245,4 +194,63 @@ FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ce
         }
     }
     return {c, true};
+}
+} // namespace
+
+FirstPassRecord::Solution FirstPassRecord::gainFor (double targetLufs, double ceilingDbtp) const
+{
+    return solveLimited (
+        integratedLufs(), truePeakDbtp(), targetLufs, ceilingDbtp, [&] (double gain) { return lufsAfter (gain, 0.0, false); },
+        [&] (double gain) { return lufsAfter (gain, ceilingDbtp, true); });
+}
+
+FirstPassRecord::Solution FirstPassRecord::albumGainFor (const std::vector<const FirstPassRecord*>& records, double targetLufs,
+                                                         double ceilingDbtp)
+{
+    const auto pooled = [&] (double gainDb, bool limited)
+    {
+        std::vector<std::vector<float>> blocks;
+        for (const auto* record : records)
+            blocks.push_back (record->blocksOf (record->stepEnergies (gainDb, ceilingDbtp, limited)));
+        std::vector<const std::vector<float>*> files;
+        for (const auto& b : blocks)
+            files.push_back (&b);
+        return gatedLufs (files);
+    };
+    double loudest = -INFINITY;
+    for (const auto* record : records)
+        loudest = std::max (loudest, record->truePeakDbtp());
+    const double plain = pooled (0.0, false);
+    if (!std::isfinite (plain))
+        return {};
+    const double free = gainToReach (targetLufs, plain, [&] (double gain) { return pooled (gain, false); });
+    const double most = ceilingDbtp - TruePeakLimiter::marginDb - loudest + maxLimitingDb;
+    if (free <= most - maxLimitingDb)
+        return {free, true};
+    // Each file's limiter takes only its own peaks: the album's loss is found file by file, pooled, and
+    // made up by the one gain, a few times over. Not a bracketed search: as the loud files' limiters
+    // hold them, the quiet files' blocks pass the relative gate, and the pooled loudness can fall.
+    double gain = std::min (free, most), miss = pooled (gain, true) - targetLufs;
+    for (int i = 0; i < albumRounds && std::abs (miss) >= 0.005; ++i)
+    {
+        const double next = std::min (gain - miss, most);
+        if (next == gain)
+            break;
+        gain = next;
+        miss = pooled (gain, true) - targetLufs;
+    }
+    return {gain, std::abs (miss) <= 0.05};
+}
+
+void FirstPassRecord::compact()
+{
+    for (auto* buffer : {&framePeaks, &channelPeaks})
+    {
+        buffer->clear();
+        buffer->shrink_to_fit();
+    }
+    windows.clear();
+    windows.shrink_to_fit();
+    energies.shrink_to_fit();
+    peaks.shrink_to_fit();
 }

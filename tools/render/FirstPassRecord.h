@@ -1,9 +1,11 @@
 #pragma once
 
+#include "KWeighting.h"
 #include "TruePeakLimiter.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <vector>
 
 /** What the first pass of a loudness target keeps of the processor's output: per millisecond, its
@@ -37,33 +39,38 @@ public:
     };
     Solution gainFor (double targetLufs, double ceilingDbtp) const;
 
+    /** The one gain that brings `records`, taken as one programme (an album), to `targetLufs`
+        with each file's own limiter at `ceilingDbtp` after it, as gainFor() does for one file. */
+    static Solution albumGainFor (const std::vector<const FirstPassRecord*>& records, double targetLufs, double ceilingDbtp);
+
+    /** Keeps only what tells the limiter's effect (8 bytes a millisecond), once the pass is done. */
+    void compact();
+
     /** The mean squares of the file's 400 ms gating blocks: all an album's loudness needs of it. */
     std::vector<float> gatingBlocks() const { return blocksOf (stepEnergies (0.0, 0.0, false)); }
 
+    /** The gating blocks after a gain of `gainDb` and the limiter at `ceilingDbtp`, as modelled. */
+    std::vector<float> gatingBlocksAfter (double gainDb, double ceilingDbtp) const
+    {
+        return blocksOf (stepEnergies (gainDb, ceilingDbtp, true));
+    }
+
     /** The integrated loudness of `files`' gating blocks taken as one programme; -inf when undefined. */
     static double programmeLufs (const std::vector<const std::vector<float>*>& files);
+
+    /** How many times an album's gain is corrected for what its files' limiters take. */
+    static constexpr int albumRounds = 8;
 
     /** The most limiting a target asks for before it counts as not reached. */
     static constexpr double maxLimitingDb = 20.0;
 
 private:
-    struct Biquad
-    {
-        double b0, b1, b2, a1, a2;
-        double z1 = 0.0, z2 = 0.0;
-        double run (double x) noexcept
-        {
-            const double y = b0 * x + z1;
-            z1 = b1 * x - a1 * y + z2;
-            z2 = b2 * x - a2 * y;
-            return y;
-        }
-    };
     /** Where the blocks of a 100 ms step begin: 100 to a step, as even as whole frames allow. */
     struct Blocks
     {
         int stepFrames = 0, block = 0, frameInStep = 0, nextEdge = 0;
-        bool advance() noexcept; ///< one frame on; true when it closed a block
+        int framesToEdge() const noexcept { return std::max (1, nextEdge - frameInStep); }
+        bool advance (int frames = 1) noexcept; ///< `frames` on, at most framesToEdge(); true when it closed a block
     };
 
     std::vector<double> stepEnergies (double gainDb, double ceilingDbtp, bool limited) const;
@@ -73,7 +80,7 @@ private:
     int channels;
     double rate;
     int stepFrames;
-    std::vector<std::vector<Biquad>> filters; ///< per channel: shelf, then high pass
+    KWeighting weighting;
     Blocks loudnessBlocks, peakBlocks;
     double energy = 0.0;
     float peak = 0.0f, runningPeak = 0.0f;

@@ -18,6 +18,10 @@ public:
 
     float next (float allowed) noexcept;
 
+    /** next() on each of `values` in place: allowed gains in, gains out. Runs of 1 met at rest
+        (nothing held, released, every gain in the box 1) pass in one step, as next() would pass them. */
+    void run (float* values, int n) noexcept;
+
 private:
     struct Entry
     {
@@ -33,6 +37,7 @@ private:
     std::vector<float> box; ///< the last `ramp` held gains, averaged
     size_t boxAt = 0;
     double boxSum;
-    float released = 1.0f;
+    int boxBelowOne = 0; ///< gains in the box under 1
+    float depth = 0.0f;  ///< 1 - the released gain: one product and one compare a step, where the gain itself took four
     std::int64_t step = 0;
 };

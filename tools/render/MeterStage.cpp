@@ -1,18 +1,26 @@
 #include "MeterStage.h"
 
-/** A loudness meter's two halves, made into `into`, whose figures are read once the feeds are done. */
-std::pair<Feed, Feed> feedsOf (int channels, double rate, MeterPair& into)
+std::pair<Feed, Feed> feedsOf (int channels, double rate, MeterPair& into, MeterReads reads)
 {
-    into.first = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::loudness);
-    into.second = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::peaks);
-    return {[m = into.first] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); },
-            [m = into.second] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); }};
+    into.peaks = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::peaks);
+    Feed peaks = [m = into.peaks] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); };
+    if (reads == MeterReads::integratedAndPeaks)
+    {
+        into.integrated = std::make_shared<GatedLoudness> (channels, rate);
+        return {[m = into.integrated] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); }, std::move (peaks)};
+    }
+    into.loudness = std::make_shared<LoudnessMeter> (channels, rate, LoudnessMeter::Reads::loudness);
+    return {[m = into.loudness] (const juce::AudioBuffer<float>& a, int n) { m->add (a, n); }, std::move (peaks)};
 }
 
 LoudnessFigures figuresOf (const MeterPair& meters)
 {
-    auto result = meters.first->figures();
-    const auto peakFigures = meters.second->figures();
+    LoudnessFigures result;
+    if (meters.loudness)
+        result = meters.loudness->figures();
+    else if (meters.integrated)
+        result.integratedLufs = meters.integrated->integratedLufs();
+    const auto peakFigures = meters.peaks->figures();
     result.truePeakDbtp = peakFigures.truePeakDbtp;
     result.samplePeakDbfs = peakFigures.samplePeakDbfs;
     return result;

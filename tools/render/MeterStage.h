@@ -1,5 +1,6 @@
 #pragma once
 
+#include "GatedLoudness.h"
 #include "Loudness.h"
 #include "StageThreads.h"
 
@@ -76,11 +77,24 @@ struct SplitMeter
     MeterFeed loudness, peaks;
 };
 
-/** A meter's two halves, loudness and peaks, read together once the feeds are done. */
-using MeterPair = std::pair<std::shared_ptr<LoudnessMeter>, std::shared_ptr<LoudnessMeter>>;
+/** A meter's two halves, loudness and peaks, read together once the feeds are done. The loudness
+    half is libebur128's (integrated loudness and range) or, when only the integrated loudness is
+    wanted, our own GatedLoudness, which costs a fraction of it. */
+struct MeterPair
+{
+    std::shared_ptr<LoudnessMeter> loudness, peaks;
+    std::shared_ptr<GatedLoudness> integrated;
+};
+
+/** What a meter reads: everything, or the integrated loudness and the peaks alone. */
+enum class MeterReads
+{
+    everything,
+    integratedAndPeaks
+};
 
 /** A loudness meter's two halves, made into `into`, whose figures are read once the feeds are done. */
-std::pair<Feed, Feed> feedsOf (int channels, double rate, MeterPair& into);
+std::pair<Feed, Feed> feedsOf (int channels, double rate, MeterPair& into, MeterReads reads = MeterReads::everything);
 
-/** The figures of both halves, as one meter gives them. */
+/** The figures of both halves, as one meter gives them (a range of 0 when it was not read). */
 LoudnessFigures figuresOf (const MeterPair& meters);

@@ -1,6 +1,7 @@
 #include "Normalise.h"
 
 #include "FirstPassRecord.h"
+#include "GatedLoudness.h"
 #include "Numbers.h"
 
 #include <cmath>
@@ -41,6 +42,28 @@ Normalisation limitedNormalisationFor (const FirstPassRecord& record, double tar
     const auto solution = record.gainFor (targetLufs, ceilingDbtp);
     n.gainDb = solution.gainDb;
     n.outcome = solution.reached ? NormaliseOutcome::reached : NormaliseOutcome::truePeakCeiling;
+    n.modelledLufs = record.lufsAfter (n.gainDb, ceilingDbtp, true);
+    return n;
+}
+
+Normalisation plainNormalisationFor (const FirstPassRecord& record, double targetLufs, double ceilingDbtp)
+{
+    auto n = normalisationFor (record.integratedLufs(), record.truePeakDbtp(), targetLufs, ceilingDbtp);
+    if (n.outcome == NormaliseOutcome::undefinedLoudness)
+        return n;
+    const double headroom = n.gainDb;
+    if (n.outcome == NormaliseOutcome::reached)
+    {
+        n.gainDb = gainToReach (targetLufs, n.measuredLufs, [&] (double gain) { return record.lufsAfter (gain, 0.0, false); });
+        if (std::isfinite (n.measuredTruePeak) && n.gainDb > ceilingDbtp - truePeakMarginDb - n.measuredTruePeak)
+        {
+            n.gainDb = ceilingDbtp - truePeakMarginDb - n.measuredTruePeak;
+            n.outcome = NormaliseOutcome::truePeakCeiling;
+        }
+    }
+    else
+        n.gainDb = headroom;
+    n.modelledLufs = record.lufsAfter (n.gainDb, 0.0, false);
     return n;
 }
 
@@ -76,10 +99,14 @@ std::string describeAlbum (const Normalisation& n)
                " LUFS not reached";
     const std::string figures =
         "gain " + signedDb (n.gainDb) + " dB, " + formatFixed (n.measuredLufs, 1) + " -> " + formatFixed (n.expectedLufs(), 1) + " LUFS" +
-        (n.limiter ? " before the limiter" : "") + ", loudest true peak " + formatFixed (n.expectedTruePeak(), 2) + " dBTP" +
+        (!n.limiter                    ? ""
+         : std::isnan (n.modelledLufs) ? " before the limiter"
+                                       : " through each file's limiter") +
+        ", loudest true peak " + formatFixed (n.expectedTruePeak(), 2) + " dBTP" +
         (n.limiter ? " before the limiter (each file's limiter holds it to " + formatFixed (n.ceilingDbtp, 1) + ")" : "");
     if (n.reached())
         return head + "target " + formatFixed (n.targetLufs, 1) + " LUFS: " + figures;
-    return head + "target not reached: true-peak ceiling: " + figures + " (target " + formatFixed (n.targetLufs, 1) + " LUFS, ceiling " +
-           formatFixed (n.ceilingDbtp, 1) + " dBTP)";
+    return head +
+           (n.limiter ? "target not reached: the files' limiters hold the album under it: " : "target not reached: true-peak ceiling: ") +
+           figures + " (target " + formatFixed (n.targetLufs, 1) + " LUFS, ceiling " + formatFixed (n.ceilingDbtp, 1) + " dBTP)";
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cmath>
+#include <limits>
 #include <string>
 
 class FirstPassRecord;
@@ -25,9 +27,13 @@ struct Normalisation
     bool album = false;
     int albumFiles = 0;
     bool limiter = false; ///< the true-peak limiter follows the gain, so the ceiling does not hold it back
+    /** The loudness the first pass's gating blocks give after the gain (and with `limiter`, as
+        modelled, after each file's limiter), gated after the gain as the output's meter gates
+        it; NaN when only the figures were given, and the gain alone then decides it. */
+    double modelledLufs = std::numeric_limits<double>::quiet_NaN();
 
     double gain() const;
-    double expectedLufs() const { return measuredLufs + gainDb; }
+    double expectedLufs() const { return std::isnan (modelledLufs) ? measuredLufs + gainDb : modelledLufs; }
     double expectedTruePeak() const { return measuredTruePeak + gainDb; }
     bool reached() const { return outcome == NormaliseOutcome::reached; }
 };
@@ -41,6 +47,10 @@ inline constexpr double truePeakMarginDb = 0.2;
 /** The gain that reaches `targetLufs` unless that puts the true peak above `ceilingDbtp`, then the
     largest that keeps it under; unity when the loudness is not finite (undefined). */
 Normalisation normalisationFor (double measuredLufs, double measuredTruePeakDbtp, double targetLufs, double ceilingDbtp);
+
+/** normalisationFor() from the file `record` describes, with the gain that reaches the target as
+    the output's meter gates it (see gainToReach). */
+Normalisation plainNormalisationFor (const FirstPassRecord& record, double targetLufs, double ceilingDbtp);
 
 /** The gain that brings the file `record` describes to `targetLufs` with the true-peak limiter at
     `ceilingDbtp` after it; not reached only when that would take more than the limiter's most. */

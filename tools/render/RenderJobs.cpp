@@ -1,5 +1,6 @@
 #include "RenderJobs.h"
 
+#include "GatedLoudness.h"
 #include "Interruption.h"
 #include "RenderPass.h"
 
@@ -30,6 +31,8 @@ FirstPass measureJob (const RenderJob& job, int index, VantorelAudioProcessor& p
     pass.progressSpan = 0.5;
     std::shared_ptr<FirstPassRecord> record;
     const auto measured = renderPass (job, index, processor, options, progress, pass, &record);
+    if (options.album)
+        record->compact(); // an album holds every file's record until its gain is known
     return {measured.after, record->gatingBlocks(), record, measured.wallSeconds};
 }
 
@@ -48,8 +51,7 @@ int runJob (const RenderJob& job, int index, VantorelAudioProcessor& processor, 
             // A run of one file under --album is an album of itself: the same rule as a longer album, said as such.
             normalisation = options.album     ? albumNormalisation ({first}, options)
                             : options.limiter ? limitedNormalisationFor (*first.record, *options.targetLufs, truePeakCeiling (options))
-                                              : normalisationFor (first.figures.integratedLufs, first.figures.truePeakDbtp,
-                                                                  *options.targetLufs, truePeakCeiling (options));
+                                              : plainNormalisationFor (*first.record, *options.targetLufs, truePeakCeiling (options));
             first.record.reset();
         }
         Pass pass;
@@ -106,6 +108,40 @@ Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const Re
     n.limiter = options.limiter;
     n.album = true;
     n.albumFiles = (int) passes.size();
+    std::vector<const FirstPassRecord*> records;
+    for (const auto& pass : passes)
+        if (pass.record != nullptr)
+            records.push_back (pass.record.get());
+    if (n.outcome == NormaliseOutcome::undefinedLoudness)
+        return n;
+    if (options.limiter && records.size() == passes.size())
+    {
+        // What the limiters take of the loudness is made up by the album's one gain, so the files keep their
+        // relative levels as far as their own limiters let them, and the album lands on its target.
+        const auto solution = FirstPassRecord::albumGainFor (records, *options.targetLufs, n.ceilingDbtp);
+        n.gainDb = solution.gainDb;
+        n.outcome = solution.reached ? NormaliseOutcome::reached : NormaliseOutcome::truePeakCeiling;
+        std::vector<std::vector<float>> limited;
+        for (const auto* record : records)
+            limited.push_back (record->gatingBlocksAfter (n.gainDb, n.ceilingDbtp));
+        std::vector<const std::vector<float>*> pooled;
+        for (const auto& b : limited)
+            pooled.push_back (&b);
+        n.modelledLufs = FirstPassRecord::programmeLufs (pooled);
+        return n;
+    }
+    // The gain that reaches the target as the album's blocks are gated after it, under the ceiling as before.
+    if (n.outcome == NormaliseOutcome::reached)
+    {
+        const double headroom = truePeakCeiling (options) - truePeakMarginDb - loudestPeak;
+        n.gainDb = gainToReach (*options.targetLufs, lufs, [&] (double gain) { return gatedLufs (blocks, gain); });
+        if (!options.limiter && std::isfinite (loudestPeak) && n.gainDb > headroom)
+        {
+            n.gainDb = headroom;
+            n.outcome = NormaliseOutcome::truePeakCeiling;
+        }
+    }
+    n.modelledLufs = gatedLufs (blocks, n.gainDb);
     return n;
 }
 
@@ -199,7 +235,9 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
                                 try
                                 {
                                     passes[i] = measureJob (jobs[i], (int) i, processor, settings, options, progress);
-                                    passes[i]->record.reset(); // the album keeps only the gating blocks
+                                    // The album keeps only the gating blocks, and with the limiter what tells its loss.
+                                    if (!options.limiter)
+                                        passes[i]->record.reset();
                                     return (int) exitDone;
                                 }
                                 catch (const RenderInterrupted&)
@@ -241,6 +279,10 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
         else
         {
             const auto album = albumNormalisation (measured, options);
+            // The records have told what they had to: none is held while the files are written.
+            measured.clear();
+            for (auto& pass : passes)
+                pass->record.reset();
             worst = std::max (worst, forEachJob (jobs, threads, progress, make, jobCodes,
                                                  [&] (size_t i, VantorelAudioProcessor& processor) {
                                                      return runJob (jobs[i], (int) i, processor, settings, options, progress, results[i],

@@ -24,8 +24,9 @@ enum ExitCode
 };
 
 /** What the first pass of a loudness target measured of the processor's output, before any gain.
-    An album keeps only each file's gating blocks, which its loudness pools; a single file keeps
-    the record that tells the limiter's effect until its gain is found. */
+    An album keeps each file's gating blocks, which its loudness pools, and with the limiter each
+    file's record (8 bytes a millisecond), which tells what the file's limiter takes at any album
+    gain; a single file keeps its record until its gain is found. */
 struct FirstPass
 {
     LoudnessFigures figures;
@@ -62,5 +63,6 @@ int runJobs (const std::vector<RenderJob>& jobs, const juce::MemoryBlock& settin
              std::vector<int>* codes = nullptr);
 
 /** The one gain of an album: the files' first passes pooled into one programme loudness, under the
-    ceiling of their loudest true peak. */
+    ceiling of their loudest true peak; with the limiter, the gain at which the files, each through
+    its own limiter, pool to the target. */
 Normalisation albumNormalisation (const std::vector<FirstPass>& passes, const RenderOptions& options);

@@ -77,7 +77,8 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
     }
     else if (outputMeasured)
     {
-        auto feeds = feedsOf (channels, source.rate, outputMeters);
+        // Without the full figures the summary wants the output's integrated loudness alone, not its range.
+        auto feeds = feedsOf (channels, source.rate, outputMeters, measured ? MeterReads::everything : MeterReads::integratedAndPeaks);
         outputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
     }
     if (outputMeter)

@@ -4,6 +4,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <vector>
 
 /** A look-ahead limiter that keeps the true peak of a stream at or under a ceiling: it reads the
@@ -49,15 +50,23 @@ public:
     static Timing timingFor (double sampleRate);
 
     /** The largest wave value between frame i and i + 1 over the channels, for frames
-        0..frames - 1 of `window`, which holds taps - 1 frames before them and taps / 2 after. */
+        0..frames - 1 of `window`, which holds taps - 1 frames before them and taps / 2 after.
+        The phases mirror each other in pairs about the centre (1 and 3 of 4; 2 of 4 and 1 of 2
+        mirror themselves), so each reads the sums and differences of the sample pairs that
+        face each other: half the products, eight frames at a time in vectors. Every frame,
+        also those of a short tail, takes the same operations, so a block's length never
+        changes a reading (PeakDetector.cpp). */
     struct Detector
     {
         explicit Detector (double sampleRate);
         void peaks (const float* window, int frames, float* out) const;
         int factor;
-        std::vector<std::vector<float>> phases;
-        float reach; ///< no phase's output exceeds this times the largest input it reads
-        mutable std::vector<float> sums;
+        std::vector<std::vector<float>> phases; ///< each phase's taps as they meet window[j + k]
+        float reach;                            ///< no phase's output exceeds this times the largest input it reads
+        static constexpr int half = taps / 2;
+        /** Per pair of facing samples k, 31 - k: the self-mirrored phase's tap, and the even and
+            odd halves of the first phase of a mirrored pair. */
+        std::array<float, half> middle{}, even{}, odd{};
     };
 
 private:
@@ -80,7 +89,6 @@ private:
         LimiterEnvelope envelope;
         std::vector<std::vector<float>> windows; ///< per channel: history, then the block at hand
         std::vector<std::vector<float>> delay;   ///< per channel: the frames waiting for their gain
-        size_t delayAt = 0;
         std::vector<float> framePeaks, channelPeaks;
         juce::int64 pending; ///< output frames still to drop at the start
         juce::int64 limited = 0;
