@@ -29,8 +29,10 @@ DESTDIR=$pkg cmake --install "$build_dir" --prefix /usr > /dev/null
 # Install rules for bundles and renamed programs do not strip, so every ELF file is stripped here.
 mapfile -t binaries < <(find "$pkg" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
+# Modes set outright, not masked: the builder's umask must not reach the package.
 find "$pkg" -type d -exec chmod 0755 {} +
-find "$pkg" -type f -exec chmod go-w {} +
+find "$pkg" -type f -perm /111 -exec chmod 0755 {} +
+find "$pkg" -type f ! -perm /111 -exec chmod 0644 {} +
 find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
 
 doc=$pkg/usr/share/doc/vantorel
@@ -50,13 +52,16 @@ depends=$(cd "$stage/src" && dpkg-shlibdeps -O "${binaries[@]}" 2>/dev/null | se
 # The framework opens X11 with dlopen, out of dpkg-shlibdeps' sight: without these no window opens.
 depends="$depends, libx11-6, libxext6"
 
+# Counted as dpkg-gencontrol does (each file in whole KiB, anything else 1), not by du, whose
+# figure depends on the file system the staging tree is on.
+installed_size=$(find "$pkg" -mindepth 1 \( -type f -printf 'f %s\n' -o -printf 'o\n' \) | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
 install -d "$pkg/DEBIAN"
 cat > "$pkg/DEBIAN/control" <<CONTROL
 Package: vantorel
 Version: $version
 Architecture: $arch
 Maintainer: PELMORA-AUDIO <packages@pelmora-audio.com>
-Installed-Size: $(du -sk --exclude=DEBIAN "$pkg" | cut -f1)
+Installed-Size: $installed_size
 Depends: $depends
 Recommends: fonts-droid-fallback, libxcursor1, libxrandr2, libxinerama1, libxrender1
 Suggests: jackd2
@@ -74,7 +79,7 @@ Description: dynamics processor plug-in (VST3, LV2) and standalone application
  vantorel-render, which processes WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3
  files offline, and the user's manual in HTML.
 CONTROL
-(cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$pkg/DEBIAN/md5sums"
+(cd "$pkg" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$pkg/DEBIAN/md5sums"
 chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"
 
 deb=$out_dir/vantorel_${version}_${arch}.deb
