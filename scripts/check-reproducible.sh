@@ -57,18 +57,19 @@ compared+=("${windows_programs[@]}")
 explain() {
     local a=$1 b=$2
     if command -v diffoscope > /dev/null; then
-        diffoscope --text - --max-report-size 200000 "$a" "$b" 2>&1 | head -n 80 | sed 's/^/      /'
+        { diffoscope --text - --max-report-size 200000 "$a" "$b" 2>&1 | head -n 80 | sed 's/^/      /'; } || true
         return
     fi
     echo "      $(cmp -l "$a" "$b" 2> /dev/null | wc -l) bytes differ (sizes $(stat -c %s "$a") and $(stat -c %s "$b")); first offsets:"
-    cmp -l "$a" "$b" 2> /dev/null | head -n 8 | awk '{ printf "        0x%x: %s %s\n", $1 - 1, $2, $3 }'
+    # cmp stops on the closed pipe: its status says nothing here.
+    { cmp -l "$a" "$b" 2> /dev/null | head -n 8 | awk '{ printf "        0x%x: %s %s (octal)\n", $1 - 1, $2, $3 }'; } || true
     case $a in
         *.deb)
             dpkg-deb -R "$a" "$tmp/deb-a" && dpkg-deb -R "$b" "$tmp/deb-b"
             diff -rq "$tmp/deb-a" "$tmp/deb-b" | sed 's/^/      /' || true
             diff <(cd "$tmp/deb-a" && find . -printf '%M %u %g %s %p\n' | LC_ALL=C sort) \
                 <(cd "$tmp/deb-b" && find . -printf '%M %u %g %s %p\n' | LC_ALL=C sort) | sed 's/^/      modes: /' || true
-            diff <(dpkg-deb -c "$a") <(dpkg-deb -c "$b") | head -n 20 | sed 's/^/      listing: /' || true
+            { diff <(dpkg-deb -c "$a") <(dpkg-deb -c "$b") | head -n 20 | sed 's/^/      listing: /'; } || true
             rm -rf "$tmp/deb-a" "$tmp/deb-b" ;;
         *.exe | *.vst3)
             diff <(x86_64-w64-mingw32-objdump -p "$a" | grep -i 'time/date') \

@@ -29,11 +29,6 @@ DESTDIR=$pkg cmake --install "$build_dir" --prefix /usr > /dev/null
 # Install rules for bundles and renamed programs do not strip, so every ELF file is stripped here.
 mapfile -t binaries < <(find "$pkg" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 strip --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
-# Modes set outright, not masked: the builder's umask must not reach the package.
-find "$pkg" -type d -exec chmod 0755 {} +
-find "$pkg" -type f -perm /111 -exec chmod 0755 {} +
-find "$pkg" -type f ! -perm /111 -exec chmod 0644 {} +
-find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
 
 doc=$pkg/usr/share/doc/vantorel
 install -d "$doc"
@@ -44,6 +39,11 @@ gzip -9n "$pkg"/usr/share/man/man1/*.1
 [[ -f $doc/manual/index.html ]] || { echo "package.sh: the user's manual was not installed (is pandoc there?)"; exit 1; }
 # Registered with doc-base, so documentation browsers list it.
 install -D -m 0644 packaging/vantorel-manual.doc-base "$pkg/usr/share/doc-base/vantorel-manual"
+# Modes set outright, once every file is there: the builder's umask must not reach the package.
+find "$pkg" -type d -exec chmod 0755 {} +
+find "$pkg" -type f -perm /111 -exec chmod 0755 {} +
+find "$pkg" -type f ! -perm /111 -exec chmod 0644 {} +
+find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
 
 # dpkg-shlibdeps wants a source package around the binaries it reads.
 mkdir -p "$stage/src/debian"
