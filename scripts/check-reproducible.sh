@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the release of one commit (HEAD unless given) twice, with scripts/release.sh in two
 # clones in two different folders, one after the other, the second with another umask, locale,
-# time zone and job count, and compares what they made byte for byte: every file of dist/ and the
+# time zone and job count, and with the compiler cache off (so that it compiles every file itself
+# rather than reuse the first build's objects; the Windows libraries' cache is shared), and
+# compares what they made byte for byte: every file of dist/ and the
 # three Windows programs as linked. For a file that differs it says where (diffoscope's report
 # when it is installed, otherwise cmp's offsets, and for a Debian package the files inside that
 # differ); it also looks for either clone's folder, or the Windows libraries' cache folder,
@@ -23,18 +25,23 @@ echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; $(date -
 # The second build differs from the first in everything a release must not depend on.
 other_locale=$(locale -a | grep -m1 -ix 'sv_SE.utf8' || locale -a | grep -m1 -i 'utf8' || echo C.UTF-8)
 runs=(
-    "a/vantorel|0022|C.UTF-8|UTC|4"
-    "second-build/deeper/checkout-b|0027|$other_locale|Pacific/Chatham|3"
+    "a/vantorel|0022|C.UTF-8|UTC|4|0"
+    "second-build/deeper/checkout-b|0027|$other_locale|Pacific/Chatham|3|1"
 )
 for run in "${runs[@]}"; do
-    IFS='|' read -r dir mask locale zone jobs <<< "$run"
+    IFS='|' read -r dir mask locale zone jobs no_cache <<< "$run"
     clone=$tmp/$dir
     mkdir -p "$(dirname "$clone")"
     git clone -q --no-checkout "$root" "$clone"
     git -C "$clone" checkout -q --detach "$commit"
-    echo "== release build in $clone (umask $mask, LC_ALL=$locale, TZ=$zone, JOBS=$jobs), started $(date -u +%H:%M:%S)"
-    if ! (umask "$mask" && cd "$clone" && LC_ALL=$locale TZ=$zone JOBS=$jobs WINDOWS_DEPS_DIR=$deps_dir \
-        scripts/release.sh > "$clone.files" 2> "$clone.log"); then
+    settings=(LC_ALL="$locale" TZ="$zone" JOBS="$jobs" WINDOWS_DEPS_DIR="$deps_dir")
+    cache=on
+    if ((no_cache)); then
+        settings+=(CCACHE_DISABLE=1)
+        cache=off
+    fi
+    echo "== release build in $clone (umask $mask, ${settings[*]:0:3}, compiler cache $cache), started $(date -u +%H:%M:%S)"
+    if ! (umask "$mask" && cd "$clone" && env "${settings[@]}" scripts/release.sh > "$clone.files" 2> "$clone.log"); then
         tail -n 40 "$clone.log"
         echo "FAIL: release.sh failed in $clone (log above)"
         exit 1
