@@ -14,17 +14,34 @@
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
-root=$PWD
 
 architectures=(amd64)
 commit=HEAD
 while (($#)); do
     case $1 in
-        --arch) architectures+=("${2:?--arch needs an architecture}"); shift 2 ;;
-        -h | --help) sed -n '2,14p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+        --arch)
+            [[ " ${architectures[*]} " == *" ${2:?--arch needs an architecture} "* ]] || architectures+=("$2")
+            shift 2 ;;
+        -h | --help) sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
         -*) echo "release.sh: unknown option $1"; exit 2 ;;
         *) commit=$1; shift ;;
     esac
+done
+
+# Debian packages, one per architecture (--arch asks for one). A further architecture joins here:
+# a case with its build (e.g. arm64: scripts/build-arm64.sh, then scripts/package.sh on its tree)
+# that prints the package's path. With "known" as second argument it only says whether there is one.
+deb_package() {
+    case $1 in
+        amd64)
+            [[ ${2:-} == known ]] || BUILD_DIR=$src/build-linux OUT_DIR=$new "$src/scripts/package.sh" ;;
+        *)
+            echo "release.sh: there is no Debian package for $1 yet"
+            exit 1 ;;
+    esac
+}
+for arch in "${architectures[@]}"; do
+    deb_package "$arch" known
 done
 
 commit=$(git rev-parse --verify "$commit^{commit}")
@@ -58,17 +75,6 @@ echo "== Vantorel $version, commit ${commit:0:12}, time stamps $(date -u -d "@$S
 # The source archive: entries in the tree's order, each with the commit's time; gzip without name or time.
 archive --prefix="vantorel-$version/" | gzip -9n > "$new/vantorel-$version.tar.gz"
 
-# Debian packages, one per architecture. A further architecture joins here, with its build
-# (e.g. arm64: scripts/build-arm64.sh, then scripts/package.sh on its tree) and an --arch option.
-deb_package() {
-    case $1 in
-        amd64)
-            BUILD_DIR=$src/build-linux OUT_DIR=$new "$src/scripts/package.sh" ;;
-        *)
-            echo "release.sh: there is no Debian package for $1 yet"
-            exit 1 ;;
-    esac
-}
 for arch in "${architectures[@]}"; do
     echo "== Debian package, $arch"
     deb=$(deb_package "$arch")
@@ -83,7 +89,10 @@ mapfile -t windows <<< "$programs"
 OUT_DIR=$new "$src/scripts/package-windows.sh" "${windows[@]}" > /dev/null
 [[ -f $new/Vantorel-$version-win64-setup.exe ]] || { echo "release.sh: no Windows installer"; exit 1; }
 
-(cd "$new" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort | xargs sha256sum > SHA256SUMS)
+(cd "$new" && find . -maxdepth 1 -type f -printf '%P\n' | LC_ALL=C sort | xargs sha256sum > "$work/SHA256SUMS")
+mv "$work/SHA256SUMS" "$new/SHA256SUMS"
+# As a user checks a download: every file listed, every sum right.
+(cd "$new" && sha256sum --quiet -c SHA256SUMS && [[ $(grep -c '' SHA256SUMS) -eq $(find . -type f ! -name SHA256SUMS | grep -c '') ]])
 chmod 0644 "$new"/*
 chmod 0755 "$new"
 rm -rf "$dist.old"

@@ -66,8 +66,8 @@ left=$(find "$prefix" -not -type d)
 [ ! -e "$prefix/lib/vst3/Vantorel.vst3" ] && [ ! -e "$prefix/lib/lv2/Vantorel.lv2" ] || fail "a bundle folder is left"
 
 # The packages the install sections name are this version's, by the names the packaging scripts
-# give them; and the checksum line, run as written beside SHA256SUMS made as scripts/release.sh
-# makes it, passes with one listed file missing and catches a changed one.
+# give them; and the checksum line, run as written beside a SHA256SUMS of the two, passes with
+# one of them missing and catches a changed one.
 grep -qx "apt-get install ./vantorel_${version}_amd64.deb" <<< "$linux" || fail "the README's package line does not name vantorel_${version}_amd64.deb"
 grep -q "^Run \`Vantorel-${version}-win64-setup.exe\`" <<< "$(section "Installing on Windows")" || fail "the README's Windows section does not name Vantorel-${version}-win64-setup.exe"
 sums_line=$(grep -m1 '^sha256sum ' <<< "$linux" | sed 's/[[:space:]]*#.*//')
