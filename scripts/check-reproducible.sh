@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the release of one commit (HEAD unless given) twice, with scripts/release.sh in two
 # clones in two different folders, one after the other, the second with another umask, locale,
-# time zone and job count, and with the compiler cache off (so that it compiles every file itself
-# rather than reuse the first build's objects; the Windows libraries' cache is shared), and
-# compares what they made byte for byte: every file of dist/ and the
+# time zone and job count, with the compiler cache off (so that it compiles every file itself
+# rather than reuse the first build's objects) and with the Windows libraries built afresh in a
+# folder of its own, and compares what they made byte for byte: every file of dist/ and the
 # three Windows programs as linked. For a file that differs it says where (diffoscope's report
 # when it is installed, otherwise cmp's offsets, and for a Debian package the files inside that
-# differ); it also looks for either clone's folder, or the Windows libraries' cache folder,
-# written into any binary. Exits 1 on any difference or leaked path. Takes two full release
+# differ); it also looks for either clone's folder, or either Windows libraries' folder, written
+# into any binary. Exits 1 on any difference or leaked path. Takes two full release
 # builds; not part of the test run. KEEP=1 keeps the clones.
 #
 #   check-reproducible.sh [COMMIT]
@@ -24,17 +24,19 @@ echo "machine: $(lscpu | sed -n 's/^Model name: *//p'), $(nproc) cores; $(date -
 
 # The second build differs from the first in everything a release must not depend on.
 other_locale=$(locale -a | grep -m1 -ix 'sv_SE.utf8' || locale -a | grep -m1 -i 'utf8' || echo C.UTF-8)
+# The first build takes the Windows libraries from the usual cache, the second builds its own.
+fresh_deps_dir=$tmp/second-build/windows-libraries
 runs=(
-    "a/vantorel|0022|C.UTF-8|UTC|4|0"
-    "second-build/deeper/checkout-b|0027|$other_locale|Pacific/Chatham|3|1"
+    "a/vantorel|0022|C.UTF-8|UTC|4|0|$deps_dir"
+    "second-build/deeper/checkout-b|0027|$other_locale|Pacific/Chatham|3|1|$fresh_deps_dir"
 )
 for run in "${runs[@]}"; do
-    IFS='|' read -r dir mask locale zone jobs no_cache <<< "$run"
+    IFS='|' read -r dir mask locale zone jobs no_cache libraries <<< "$run"
     clone=$tmp/$dir
     mkdir -p "$(dirname "$clone")"
     git clone -q --no-checkout "$root" "$clone"
     git -C "$clone" checkout -q --detach "$commit"
-    settings=(LC_ALL="$locale" TZ="$zone" JOBS="$jobs" WINDOWS_DEPS_DIR="$deps_dir")
+    settings=(LC_ALL="$locale" TZ="$zone" JOBS="$jobs" WINDOWS_DEPS_DIR="$libraries")
     cache=on
     if ((no_cache)); then
         settings+=(CCACHE_DISABLE=1)
@@ -112,7 +114,7 @@ for clone in "$first" "$second"; do
     for program in "${windows_programs[@]}"; do
         cp "$clone/$program" "$unpacked/"
     done
-    for path in "$tmp" "$deps_dir" "$root"; do
+    for path in "$tmp" "$deps_dir" "$fresh_deps_dir" "$root"; do
         leaks=$(grep -rlaF -- "$path" "$unpacked" || true)
         if [[ -n $leaks ]]; then
             echo "LEAK: $path is written into: $(sed "s|^$unpacked/||" <<< "$leaks" | tr '\n' ' ')"
@@ -126,4 +128,4 @@ if ((failures)); then
     echo "not reproducible: $failures difference(s) or leak(s)"
     exit 1
 fi
-echo "reproducible: ${#compared[@]} files identical, no build folder written into a binary"
+echo "reproducible: ${#compared[@]} files identical, no build or library folder written into a binary"
