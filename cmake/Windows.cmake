@@ -19,3 +19,10 @@ endforeach()
 
 # Large objects (the framework's amalgamated modules) exceed COFF's default section count.
 add_compile_options(-Wa,-mbig-obj)
+
+# No link time in the PE header (ld writes one unless told not to): the same sources link the same bits.
+add_link_options(LINKER:--no-insert-timestamp)
+# The libraries' prefixes are in a cache outside the tree; their headers' paths stay out too.
+foreach(_prefix IN LISTS VANTOREL_WINDOWS_DEPS)
+    add_compile_options(-ffile-prefix-map=${_prefix}=.)
+endforeach()

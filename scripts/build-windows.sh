@@ -40,7 +40,10 @@ sources=(
 )
 
 # Raise when a library's build options below change, so that cached builds are redone.
-recipe=2
+recipe=3
+# The cache's folder stays out of the libraries' objects (__FILE__, debug info): a binary built
+# on them does not depend on where the cache is.
+path_map=-ffile-prefix-map=$deps_dir=.
 prefixes=()
 stamp_all="recipe=$recipe;"
 
@@ -95,7 +98,7 @@ cmake_dep() {
     logged "$work/configure.log" cmake -S "$tree" -B "$work/build" -G Ninja -Wno-dev -DCMAKE_BUILD_TYPE=Release \
         -DCMAKE_TOOLCHAIN_FILE="$toolchain" "-DVANTOREL_WINDOWS_DEPS=$(IFS=';'; echo "${prefixes[*]}")" \
         -DCMAKE_INSTALL_PREFIX="$work/prefix" -DBUILD_SHARED_LIBS=OFF -DCMAKE_POSITION_INDEPENDENT_CODE=ON \
-        "${launcher[@]}" "$@"
+        -DCMAKE_C_FLAGS_INIT="$path_map" -DCMAKE_CXX_FLAGS_INIT="$path_map" "${launcher[@]}" "$@"
     logged "$work/build.log" cmake --build "$work/build" -j"$jobs"
     logged "$work/install.log" cmake --install "$work/build"
 }
@@ -108,7 +111,7 @@ autotools_dep() {
     (
         cd "$work/build"
         logged "$work/configure.log" "$tree/configure" --host=x86_64-w64-mingw32 --prefix="$work/prefix" \
-            --disable-shared --enable-static CC="${ccache}x86_64-w64-mingw32-gcc-posix" "$@"
+            --disable-shared --enable-static CC="${ccache}x86_64-w64-mingw32-gcc-posix" CPPFLAGS="$path_map" "$@"
         logged "$work/build.log" make -j"$jobs"
         logged "$work/install.log" make install
     )
@@ -158,7 +161,7 @@ build_dep() {
             cmake_dep "$tree" "$work" -DBUILD_STATIC_LIBS=ON -DENABLE_INTERNAL_QUEUE_H=ON ;;
         libsndfile)
             # FLAC's headers import its functions from a DLL unless told the library is static.
-            cmake_dep "$tree" "$work" -DCMAKE_C_FLAGS=-DFLAC__NO_DLL \
+            cmake_dep "$tree" "$work" -DCMAKE_C_FLAGS="-DFLAC__NO_DLL $path_map" \
                 -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF -DBUILD_REGTEST=OFF -DENABLE_CPACK=OFF -DENABLE_EXTERNAL_LIBS=ON -DENABLE_MPEG=ON -DINSTALL_MANPAGES=OFF ;;
     esac
     echo "$stamp_all" > "$work/prefix/.built"

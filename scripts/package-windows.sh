@@ -44,18 +44,18 @@ nsis() { sed 's|/|\\|g; s|\$|$$|g' <<< "$1"; }
         fi
         echo "    File \"\${STAGE}\\$(nsis "$file")\""
         echo "    !insertmacro Record F $root \"$(nsis "$file")\""
-    done < <(cd "$stage" && find "${payload[@]}" -type f | sort)
+    done < <(cd "$stage" && find "${payload[@]}" -type f | LC_ALL=C sort)
     echo '!macroend'
     echo '!macro RecordPayloadFolders'
     while read -r dir; do
         echo "    !insertmacro Record D $(root_of "$dir") \"$(nsis "$dir")\""
-    done < <(cd "$stage" && find "${payload[@]}" -type d | sort -r)
+    done < <(cd "$stage" && find "${payload[@]}" -type d | LC_ALL=C sort -r)
     echo '!macroend'
     # Copies from before the recorded list: their manual by this version's names.
     echo '!macro RemoveManual'
-    (cd "$stage/Manual" && find . -type f | sort) |
+    (cd "$stage/Manual" && find . -type f | LC_ALL=C sort) |
         awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    Delete \"$INSTDIR\\Manual\\%s\"\n", p }'
-    (cd "$stage/Manual" && find . -mindepth 1 -type d | sort -r) |
+    (cd "$stage/Manual" && find . -mindepth 1 -type d | LC_ALL=C sort -r) |
         awk '{ p = substr($0, 3); gsub("/", "\\", p); printf "    RMDir \"$INSTDIR\\Manual\\%s\"\n", p }'
     echo '    RMDir "$INSTDIR\Manual"'
     echo '!macroend'
@@ -63,6 +63,10 @@ nsis() { sed 's|/|\\|g; s|\$|$$|g' <<< "$1"; }
 # Symbols are for debugging here, not for users' disks.
 x86_64-w64-mingw32-strip --strip-unneeded "$stage/Vantorel.exe" "$stage/vantorel-render.exe" \
     "$stage/Vantorel.vst3/Contents/x86_64-win/Vantorel.vst3"
+# The installer records each file's time; a release gives them its commit's.
+if [[ -n ${SOURCE_DATE_EPOCH:-} ]]; then
+    find "$stage" -exec touch -h -d "@$SOURCE_DATE_EPOCH" {} +
+fi
 
 setup=$out_dir/Vantorel-$version-win64-setup.exe
 makensis -V2 -NOCD -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$setup" packaging/windows/vantorel.nsi

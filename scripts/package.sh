@@ -56,9 +56,6 @@ DESTDIR=$pkg cmake --install "$build_dir" --prefix /usr > /dev/null
 # Install rules for bundles and renamed programs do not strip, so every ELF file is stripped here.
 mapfile -t binaries < <(find "$pkg" -type f -exec sh -c 'file -b "$1" | grep -q "^ELF"' _ {} \; -print)
 "${tools}strip" --strip-unneeded --remove-section=.comment --remove-section=.note "${binaries[@]}"
-find "$pkg" -type d -exec chmod 0755 {} +
-find "$pkg" -type f -exec chmod go-w {} +
-find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
 
 doc=$pkg/usr/share/doc/vantorel
 install -d "$doc"
@@ -69,6 +66,11 @@ gzip -9n "$pkg"/usr/share/man/man1/*.1
 [[ -f $doc/manual/index.html ]] || { echo "package.sh: the user's manual was not installed (is pandoc there?)"; exit 1; }
 # Registered with doc-base, so documentation browsers list it.
 install -D -m 0644 packaging/vantorel-manual.doc-base "$pkg/usr/share/doc-base/vantorel-manual"
+# Modes set outright, once every file is there: the builder's umask must not reach the package.
+find "$pkg" -type d -exec chmod 0755 {} +
+find "$pkg" -type f -perm /111 -exec chmod 0755 {} +
+find "$pkg" -type f ! -perm /111 -exec chmod 0644 {} +
+find "$pkg/usr/lib" -name '*.so' -exec chmod 0644 {} +
 
 # dpkg-shlibdeps wants a source package around the binaries it reads.
 mkdir -p "$stage/src/debian"
@@ -79,13 +81,16 @@ depends=$(cd "$stage/src" && CC=${tools}gcc dpkg-architecture -a "$arch" -c dpkg
 # The framework opens X11 with dlopen, out of dpkg-shlibdeps' sight: without these no window opens.
 depends="$depends, libx11-6, libxext6"
 
+# Counted as dpkg-gencontrol does (each file in whole KiB, anything else 1), not by du, whose
+# figure depends on the file system the staging tree is on.
+installed_size=$(find "$pkg" -mindepth 1 \( -type f -printf 'f %s\n' -o -printf 'o\n' \) | awk '{ n += $1 == "f" ? int(($2 + 1023) / 1024) : 1 } END { print n }')
 install -d "$pkg/DEBIAN"
 cat > "$pkg/DEBIAN/control" <<CONTROL
 Package: vantorel
 Version: $version
 Architecture: $arch
 Maintainer: PELMORA-AUDIO <packages@pelmora-audio.com>
-Installed-Size: $(du -sk --exclude=DEBIAN "$pkg" | cut -f1)
+Installed-Size: $installed_size
 Depends: $depends
 Recommends: fonts-droid-fallback, libxcursor1, libxrandr2, libxinerama1, libxrender1
 Suggests: jackd2
@@ -103,7 +108,7 @@ Description: dynamics processor plug-in (VST3, LV2) and standalone application
  vantorel-render, which processes WAV, AIFF, FLAC, Ogg Vorbis, Opus and MP3
  files offline, and the user's manual in HTML.
 CONTROL
-(cd "$pkg" && find usr -type f -print0 | sort -z | xargs -0 md5sum) > "$pkg/DEBIAN/md5sums"
+(cd "$pkg" && find usr -type f -print0 | LC_ALL=C sort -z | xargs -0 md5sum) > "$pkg/DEBIAN/md5sums"
 chmod 0644 "$pkg/DEBIAN/control" "$pkg/DEBIAN/md5sums"
 
 deb=$out_dir/vantorel_${version}_${arch}.deb

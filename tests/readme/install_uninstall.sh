@@ -2,7 +2,8 @@
 # The README's Linux install and uninstall lines, run as written on the built tree with one change:
 # a throwaway prefix in place of /usr/local. What the README says of them must hold: the default
 # prefix is /usr/local, each program and bundle lands where it says, the installed programs run,
-# and its uninstall lines leave no file behind.
+# and its uninstall lines leave no file behind; the packages it names are this version's, and its
+# checksum line does what it says.
 #
 #   install_uninstall.sh BUILD_DIR README VERSION
 set -uo pipefail
@@ -63,6 +64,26 @@ done <<< "$commands"
 left=$(find "$prefix" -not -type d)
 [ -z "$left" ] || fail "the README's uninstall lines leave files behind: $(head -n 5 <<< "$left")"
 [ ! -e "$prefix/lib/vst3/Vantorel.vst3" ] && [ ! -e "$prefix/lib/lv2/Vantorel.lv2" ] || fail "a bundle folder is left"
+
+# The packages the install sections name are this version's, by the names the packaging scripts
+# give them; and the checksum line, run as written beside a SHA256SUMS of the two, passes with
+# one of them missing and catches a changed one.
+grep -qx "apt-get install ./vantorel_${version}_amd64.deb" <<< "$linux" || fail "the README's package line does not name vantorel_${version}_amd64.deb"
+grep -q "^Run \`Vantorel-${version}-win64-setup.exe\`" <<< "$(section "Installing on Windows")" || fail "the README's Windows section does not name Vantorel-${version}-win64-setup.exe"
+sums_line=$(grep -m1 '^sha256sum ' <<< "$linux" | sed 's/[[:space:]]*#.*//')
+if [ "$sums_line" != "sha256sum -c --ignore-missing SHA256SUMS" ]; then
+    fail "the README's checksum line is not 'sha256sum -c --ignore-missing SHA256SUMS': $sums_line"
+else
+    mkdir "$work/download"
+    echo package > "$work/download/vantorel_${version}_amd64.deb"
+    echo installer > "$work/download/Vantorel-${version}-win64-setup.exe"
+    (cd "$work/download" && sha256sum -- * > SHA256SUMS && rm "Vantorel-${version}-win64-setup.exe")
+    (cd "$work/download" && eval "$sums_line") > "$work/sums.log" 2>&1 || fail "$sums_line fails on an intact download: $(cat "$work/sums.log")"
+    echo changed > "$work/download/vantorel_${version}_amd64.deb"
+    if (cd "$work/download" && eval "$sums_line") > "$work/sums.log" 2>&1 || ! grep -q ': FAILED$' "$work/sums.log"; then
+        fail "$sums_line does not say FAILED for a changed file: $(cat "$work/sums.log")"
+    fi
+fi
 
 [ "$failures" -eq 0 ] && echo "README install and uninstall lines: all checks passed"
 [ "$failures" -eq 0 ]
