@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds every artefact of a release of one commit (HEAD unless given) into dist/ (or $DIST_DIR):
-# the Debian package, the Windows installer, the source archive vantorel-<version>.tar.gz and
+# the Debian packages for amd64 and arm64, the Windows installer, the source archive vantorel-<version>.tar.gz and
 # SHA256SUMS over them. The build is of the commit alone: it is exported with git archive into
 # build-release/source/ (or $RELEASE_DIR/source), and built there in trees of its own, so that
 # uncommitted changes, build/ and earlier builds play no part. Every time stamp is the commit's
@@ -9,13 +9,13 @@
 #
 #   release.sh [--arch ARCH]... [COMMIT]
 #
-# --arch adds the Debian package of another architecture (see deb_package below); amd64 is always
-# built. Needs root the first time, for scripts/install-windows-deps.sh.
+# --arch adds the Debian package of another architecture (see deb_package below); amd64 and
+# arm64 are always built. Needs root the first time, for scripts/install-windows-deps.sh.
 set -euo pipefail
 exec 3>&1 1>&2
 cd "$(dirname "$0")/.."
 
-architectures=(amd64)
+architectures=(amd64 arm64)
 commit=HEAD
 while (($#)); do
     case $1 in
@@ -35,6 +35,11 @@ deb_package() {
     case $1 in
         amd64)
             [[ ${2:-} == known ]] || BUILD_DIR=$src/build-linux OUT_DIR=$new "$src/scripts/package.sh" ;;
+        arm64)
+            [[ ${2:-} == known ]] || {
+                BUILD_DIR=$src/build-arm64 "$src/scripts/build-arm64.sh" > /dev/null
+                BUILD_DIR=$src/build-arm64 OUT_DIR=$new "$src/scripts/package.sh" --arch arm64
+            } ;;
         *)
             echo "release.sh: there is no Debian package for $1 yet"
             exit 1 ;;
