@@ -27,8 +27,9 @@ namespace vantorel
 
     Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
     stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
-    are summed in dB before one exponential. Frames whose level lies beyond ±5600 dB (where a
-    product of gains could leave the normal range) take the literal path.
+    are summed in dB before one exponential. Runs with a frame whose level lies beyond ±5600 dB
+    (where a product of gains could leave the normal range) or within bandEdgeMarginDb of a band edge
+    take the per-sample path, whose input level and level detector are the literal algorithm's.
 */
 class BlockKernel
 {
@@ -242,7 +243,8 @@ private:
     }
 
     /** x0 per frame: the level of the input-gained samples in dB (non-finite samples count as 0).
-        Returns false if a frame needs the literal path (a level beyond ±5600 dB, other than silence). */
+        Returns false if a frame needs the per-sample path (a level beyond ±5600 dB, other than
+        silence, or one at a band edge). */
     template <typename Sample>
     bool inputLevels (const Sample* left, const Sample* right, double* levels, int n) const noexcept
     {
@@ -266,6 +268,7 @@ private:
             const f64x2 a = (f64x2) ((i64x2) v & splat64 (INT64_MAX));
             outOfRange = maskOr (outOfRange,
                                  maskAnd ((i64x2) (a > splat (5600.0)), (i64x2) (v != splat (-std::numeric_limits<double>::infinity()))));
+            outOfRange = maskOr (outOfRange, nearBandEdge (v));
         };
 
         int j = 0;
@@ -285,6 +288,19 @@ private:
             levels[j] = v[0];
         }
         return (outOfRange[0] | outOfRange[1]) == 0;
+    }
+
+    /** Lanes whose level lies within bandEdgeMarginDb of -60 dB or of a whole multiple of 3 dB from
+        -30 to -3 dB. */
+    static fastmath::i64x2 nearBandEdge (fastmath::f64x2 v) noexcept
+    {
+        using namespace fastmath;
+        constexpr double bias = 6755399441055744.0; // adding it rounds to an integer
+        const f64x2 edge = ((v * splat (1.0 / 3.0) + splat (bias)) - splat (bias)) * splat (3.0);
+        const f64x2 distance = (f64x2) ((i64x2) (v - edge) & splat64 (INT64_MAX));
+        const i64x2 isEdge =
+            maskOr (maskAnd ((i64x2) (edge >= splat (-30.0)), (i64x2) (edge <= splat (-3.0))), (i64x2) (edge == splat (-60.0)));
+        return maskAnd ((i64x2) (distance < splat (bandEdgeMarginDb)), isEdge);
     }
 
     /** The recursion as three passes over the run, for linked detectors and levels in range:
@@ -431,17 +447,14 @@ private:
 
         for (int j = 0; j < n; ++j)
         {
-            double x0 = scratch.level[j];
+            // The input level exactly as the literal algorithm has it, so that a level held at a
+            // band edge falls on the same side of it on every width.
+            double l = (double) left[j] * derived.inGain;
+            double r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
+            l = std::isfinite (l) ? l : 0.0;
+            r = std::isfinite (r) ? r : 0.0;
+            const double x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
             const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
-            double l = 0.0, r = 0.0;
-            if (literal)
-            {
-                l = (double) left[j] * derived.inGain;
-                r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
-                l = std::isfinite (l) ? l : 0.0;
-                r = std::isfinite (r) ? r : 0.0;
-                x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
-            }
 
             levelDb = std::max (x0, oneMinusA * x0 + a * levelDb);
             const Segment& seg = segmentOf (levelDb);

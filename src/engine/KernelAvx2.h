@@ -64,7 +64,7 @@ VANTOREL_AVX2 MaxPlusScan maxPlusScan (__m256d x, __m256d c, __m256d a, __m256d 
 }
 
 /** Level in dB of four frames from the cleaned, input-gained samples; `beyond` collects the
-    lanes that need the literal path. */
+    lanes that need the per-sample path (beyond ±5600 dB, or at a band edge). */
 VANTOREL_AVX2 __m256d levelOf (__m256d l, __m256d r, bool stereo, double inDb, __m256d& beyond)
 {
     __m256d m = cleanMagnitude (l);
@@ -73,6 +73,14 @@ VANTOREL_AVX2 __m256d levelOf (__m256d l, __m256d r, bool stereo, double inDb, _
     const __m256d v = _mm256_fmadd_pd (log (m), set (20.0 / 2.302585092994046), set (inDb));
     beyond = _mm256_or_pd (beyond, _mm256_and_pd (_mm256_cmp_pd (absolute (v), set (5600.0), _CMP_GT_OQ),
                                                   _mm256_cmp_pd (v, set (-std::numeric_limits<double>::infinity()), _CMP_NEQ_UQ)));
+    // At a band edge (-60 dB, every 3 dB from -30 to -3 dB).
+    const __m256d edge =
+        _mm256_mul_pd (_mm256_round_pd (_mm256_mul_pd (v, set (1.0 / 3.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), set (3.0));
+    const __m256d isEdge =
+        _mm256_or_pd (_mm256_and_pd (_mm256_cmp_pd (edge, set (-30.0), _CMP_GE_OQ), _mm256_cmp_pd (edge, set (-3.0), _CMP_LE_OQ)),
+                      _mm256_cmp_pd (edge, set (-60.0), _CMP_EQ_OQ));
+    beyond = _mm256_or_pd (beyond,
+                           _mm256_and_pd (isEdge, _mm256_cmp_pd (absolute (_mm256_sub_pd (v, edge)), set (bandEdgeMarginDb), _CMP_LT_OQ)));
     return v;
 }
 

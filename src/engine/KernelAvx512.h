@@ -73,6 +73,12 @@ VANTOREL_AVX512 __m512d levelOf (__m512d l, __m512d r, bool stereo, double inDb,
     const __m512d v = _mm512_fmadd_pd (log (m), set (20.0 / 2.302585092994046), set (inDb));
     beyond |= _mm512_mask_cmp_pd_mask (_mm512_cmp_pd_mask (absolute (v), set (5600.0), _CMP_GT_OQ), v,
                                        set (-std::numeric_limits<double>::infinity()), _CMP_NEQ_UQ);
+    // At a band edge (-60 dB, every 3 dB from -30 to -3 dB).
+    const __m512d edge =
+        _mm512_mul_pd (_mm512_roundscale_pd (_mm512_mul_pd (v, set (1.0 / 3.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), set (3.0));
+    const __mmask8 isEdge = _mm512_mask_cmp_pd_mask (_mm512_cmp_pd_mask (edge, set (-30.0), _CMP_GE_OQ), edge, set (-3.0), _CMP_LE_OQ) |
+                            _mm512_cmp_pd_mask (edge, set (-60.0), _CMP_EQ_OQ);
+    beyond |= _mm512_mask_cmp_pd_mask (isEdge, absolute (_mm512_sub_pd (v, edge)), set (bandEdgeMarginDb), _CMP_LT_OQ);
     return v;
 }
 
