@@ -28,8 +28,9 @@ namespace vantorel
     Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
     stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
     are summed in dB before one exponential. Runs with a frame whose level lies beyond ±5600 dB
-    (where a product of gains could leave the normal range) or within bandEdgeMarginDb of a band edge
-    take the per-sample path, whose input level and level detector are the literal algorithm's.
+    (where a product of gains could leave the normal range), or whose detector level lies within
+    bandEdgeMarginDb of a band edge, take the per-sample path, whose input level and level
+    detector are the literal algorithm's.
 */
 class BlockKernel
 {
@@ -60,9 +61,12 @@ public:
             inRange = kernelavx512::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
             if (inRange && linked)
             {
-                kernelavx512::levelPass (state, n);
-                kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
-                return linkedRunDone();
+                if (kernelavx512::levelPass (state, n))
+                {
+                    kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
+                    return linkedRunDone();
+                }
+                inRange = false; // a level at a band edge
             }
         }
 #endif
@@ -72,9 +76,12 @@ public:
             inRange = kernelavx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
             if (inRange && linked)
             {
-                kernelavx2::levelPass (state, n);
-                kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
-                return linkedRunDone();
+                if (kernelavx2::levelPass (state, n))
+                {
+                    kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
+                    return linkedRunDone();
+                }
+                inRange = false; // a level at a band edge
             }
         }
 #endif
@@ -82,10 +89,8 @@ public:
             inRange = inputLevels (left, stereo ? right : nullptr, scratch.level, n);
 
         slowFrames = 0;
-        int pins;
-        if (inRange && linked)
-            pins = passes (n);
-        else
+        int pins = inRange && linked ? passes (n) : -1;
+        if (pins < 0)
             pins = linked ? recurse<true> (left, right, n) : recurse<false> (left, right, n);
 
         dbToGainsAnyWidth (scratch.gainDb[0], n);
@@ -243,8 +248,7 @@ private:
     }
 
     /** x0 per frame: the level of the input-gained samples in dB (non-finite samples count as 0).
-        Returns false if a frame needs the per-sample path (a level beyond ±5600 dB, other than
-        silence, or one at a band edge). */
+        Returns false if a frame needs the literal path (a level beyond ±5600 dB, other than silence). */
     template <typename Sample>
     bool inputLevels (const Sample* left, const Sample* right, double* levels, int n) const noexcept
     {
@@ -268,7 +272,6 @@ private:
             const f64x2 a = (f64x2) ((i64x2) v & splat64 (INT64_MAX));
             outOfRange = maskOr (outOfRange,
                                  maskAnd ((i64x2) (a > splat (5600.0)), (i64x2) (v != splat (-std::numeric_limits<double>::infinity()))));
-            outOfRange = maskOr (outOfRange, nearBandEdge (v));
         };
 
         int j = 0;
@@ -290,23 +293,25 @@ private:
         return (outOfRange[0] | outOfRange[1]) == 0;
     }
 
-    /** Lanes whose level lies within bandEdgeMarginDb of -60 dB or of a whole multiple of 3 dB from
-        -30 to -3 dB. */
-    static fastmath::i64x2 nearBandEdge (fastmath::f64x2 v) noexcept
+    /** Whether a level lies within bandEdgeMarginDb of a multiple of 3 dB from -60 to -3 dB (the
+        band edges and a few more below -30 dB): the level clamped to that range, divided by 3 and
+        rounded, is the nearest of them. */
+    static fastmath::i64x2 nearBandEdge (fastmath::f64x2 u) noexcept
     {
         using namespace fastmath;
         constexpr double bias = 6755399441055744.0; // adding it rounds to an integer
-        const f64x2 edge = ((v * splat (1.0 / 3.0) + splat (bias)) - splat (bias)) * splat (3.0);
-        const f64x2 distance = (f64x2) ((i64x2) (v - edge) & splat64 (INT64_MAX));
-        const i64x2 isEdge =
-            maskOr (maskAnd ((i64x2) (edge >= splat (-30.0)), (i64x2) (edge <= splat (-3.0))), (i64x2) (edge == splat (-60.0)));
-        return maskAnd ((i64x2) (distance < splat (bandEdgeMarginDb)), isEdge);
+        const f64x2 third = u * splat (1.0 / 3.0);
+        const f64x2 clamped = select ((i64x2) (third < splat (-1.0)), third, splat (-1.0)); // NaN gives -1
+        const f64x2 step = (select ((i64x2) (clamped > splat (-20.0)), clamped, splat (-20.0)) + splat (bias)) - splat (bias);
+        return (i64x2) ((f64x2) ((i64x2) (third - step) & splat64 (INT64_MAX)) < splat (bandEdgeMarginDb / 3.0));
     }
 
     /** The recursion as three passes over the run, for linked detectors and levels in range:
         the two level smoothers (serial), the gain computer (vectorised: it depends on the
         previous sample only through its output, which is known by then), and the gain-reduction
-        detector (serial). Returns the active pins after the last frame. */
+        detector (serial). Returns the active pins after the last frame, or -1, having changed
+        nothing in the state, if a level lies at a band edge: such a run takes the per-sample path,
+        whose level detector is the literal algorithm's. */
     int passes (int n) noexcept
     {
         using namespace fastmath;
@@ -319,6 +324,7 @@ private:
             const double a = derived.levelCoeff, oneMinusA = 1.0 - derived.levelCoeff, aa = a * a;
             const double s = derived.shape, oneMinusS = 1.0 - derived.shape, ss = derived.shape * derived.shape;
             double u = state.levelDb, g = state.pinGainDb;
+            i64x2 atEdge{};
             int j = 0;
             for (; j + 1 < n; j += 2)
             {
@@ -326,6 +332,7 @@ private:
                 const double c0 = oneMinusA * x0, c1 = oneMinusA * x1;
                 const double u0 = std::max (x0, c0 + a * u);
                 u = std::max (std::max (x1, c1 + a * x0), (c1 + a * c0) + aa * u);
+                atEdge = maskOr (atEdge, nearBandEdge (f64x2{u0, u}));
 
                 const Segment& seg0 = segmentOf (u0);
                 const Segment& seg1 = segmentOf (u);
@@ -340,10 +347,13 @@ private:
             if (j < n)
             {
                 u = std::max (scratch.level[j], oneMinusA * scratch.level[j] + a * u);
+                atEdge = maskOr (atEdge, nearBandEdge (splat (u)));
                 const Segment& seg = segmentOf (u);
                 scratch.threshold[j] = seg.thresholdDb;
                 scratch.pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
             }
+            if (__builtin_expect ((atEdge[0] | atEdge[1]) != 0, 0))
+                return -1;
             state.levelDb = flushSubnormal (u);
             state.pinGainDb = flushSubnormal (g);
             pins = segmentOf (u).activePins;

@@ -68,10 +68,10 @@ inline double pinOutputDbFromValue (float v) noexcept { return 27.0 * (double) v
 /** Input level at which pin k (1..10) stands. */
 inline constexpr double pinPositionDb (int k) noexcept { return -33.0 + 3.0 * k; }
 
-/** Runs with an input level within this many dB of a band edge take the per-sample path, whose
-    level detector is the literal algorithm's: the fast logarithm and the reordered recursions of
-    the wide passes put a level a few units in the last place from it, each width differently,
-    and at an edge that would light the neighbouring band. */
+/** Runs whose detector level comes within this many dB of a band edge are processed again on the
+    per-sample path, whose level detector is the literal algorithm's: the fast logarithm and the
+    reordered recursions of the wide passes put a level a few units in the last place from it,
+    each width differently, and at an edge that would light the neighbouring band. */
 inline constexpr double bandEdgeMarginDb = 1e-9;
 
 /** The band of input levels the detector is in, with its ceiling threshold and pin-gain target. */

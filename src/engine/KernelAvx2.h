@@ -64,7 +64,7 @@ VANTOREL_AVX2 MaxPlusScan maxPlusScan (__m256d x, __m256d c, __m256d a, __m256d 
 }
 
 /** Level in dB of four frames from the cleaned, input-gained samples; `beyond` collects the
-    lanes that need the per-sample path (beyond ±5600 dB, or at a band edge). */
+    lanes that need the literal path. */
 VANTOREL_AVX2 __m256d levelOf (__m256d l, __m256d r, bool stereo, double inDb, __m256d& beyond)
 {
     __m256d m = cleanMagnitude (l);
@@ -73,14 +73,6 @@ VANTOREL_AVX2 __m256d levelOf (__m256d l, __m256d r, bool stereo, double inDb, _
     const __m256d v = _mm256_fmadd_pd (log (m), set (20.0 / 2.302585092994046), set (inDb));
     beyond = _mm256_or_pd (beyond, _mm256_and_pd (_mm256_cmp_pd (absolute (v), set (5600.0), _CMP_GT_OQ),
                                                   _mm256_cmp_pd (v, set (-std::numeric_limits<double>::infinity()), _CMP_NEQ_UQ)));
-    // At a band edge (-60 dB, every 3 dB from -30 to -3 dB).
-    const __m256d edge =
-        _mm256_mul_pd (_mm256_round_pd (_mm256_mul_pd (v, set (1.0 / 3.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), set (3.0));
-    const __m256d isEdge =
-        _mm256_or_pd (_mm256_and_pd (_mm256_cmp_pd (edge, set (-30.0), _CMP_GE_OQ), _mm256_cmp_pd (edge, set (-3.0), _CMP_LE_OQ)),
-                      _mm256_cmp_pd (edge, set (-60.0), _CMP_EQ_OQ));
-    beyond = _mm256_or_pd (beyond,
-                           _mm256_and_pd (isEdge, _mm256_cmp_pd (absolute (_mm256_sub_pd (v, edge)), set (bandEdgeMarginDb), _CMP_LT_OQ)));
     return v;
 }
 
@@ -101,11 +93,23 @@ VANTOREL_AVX2_PASS bool inputLevels (const Sample* left, const Sample* right, do
     return _mm256_movemask_pd (beyond) == 0;
 }
 
+/** Lanes whose level lies within bandEdgeMarginDb of a multiple of 3 dB from -60 to -3 dB (the
+    band edges and a few more below -30 dB): the level clamped to that range, divided by 3 and
+    rounded, is the nearest of them. */
+VANTOREL_AVX2 __m256d nearBandEdge (__m256d u)
+{
+    const __m256d third = _mm256_mul_pd (u, set (1.0 / 3.0));
+    const __m256d step =
+        _mm256_round_pd (_mm256_min_pd (_mm256_max_pd (third, set (-20.0)), set (-1.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm256_cmp_pd (absolute (_mm256_sub_pd (third, step)), set (bandEdgeMarginDb / 3.0), _CMP_LT_OQ);
+}
+
 /** Level detector, band, pin gain and the soft-knee gain computer for the whole run (passes 1
     and 2 of BlockKernel::passes): writes the threshold, the pin gain, the reduction and the
     attack coefficient of every frame, and updates the level, the pin gain and the previous
-    target in `state`. */
-VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcept
+    target in `state`. Returns false, having changed nothing in `state`, if a level lies at a band
+    edge: such a run takes the per-sample path, whose level detector is the literal algorithm's. */
+VANTOREL_AVX2_PASS inline bool levelPass (CompressorState& state, int n) noexcept
 {
     const DerivedValues& dv = state.derived;
     RunScratch& scratch = state.scratch;
@@ -117,12 +121,14 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
     const __m256d zero = _mm256_setzero_pd(), one = set (1.0);
 
     __m256d u = set (state.levelDb), g = set (state.pinGainDb), y = set (state.previousTargetDb);
+    __m256d atEdge = _mm256_setzero_pd();
     for (int j = 0; j < n; j += 4)
     {
         // Level detector.
         const __m256d x0 = _mm256_load_pd (scratch.level + j);
         const MaxPlusScan level = maxPlusScan (x0, _mm256_mul_pd (oneMinusA, x0), a, aa);
         u = stdMax (level.free, _mm256_fmadd_pd (aPow, lastLane (u), level.carried));
+        atEdge = _mm256_or_pd (atEdge, nearBandEdge (u)); // the lanes past the run are minus infinity
 
         // Band: the edges are whole decibels, so the level's floor lies in the same band and
         // the band follows from it exactly (the 0.5 keeps the division's rounding far from a
@@ -148,6 +154,8 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
 
         _mm256_store_pd (scratch.threshold + j, threshold);
     }
+    if (__builtin_expect (_mm256_movemask_pd (atEdge) != 0, 0))
+        return false;
 
     // Soft-knee 100:1 gain computer: nothing carried but the previous output, so a loop of its
     // own, which lets the processor overlap many groups where the loop above is a chain.
@@ -173,6 +181,7 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
     state.levelDb = vantorel::flushSubnormal (laneOf (u, last));
     state.pinGainDb = vantorel::flushSubnormal (laneOf (g, last));
     state.previousTargetDb = laneOf (y, last);
+    return true;
 }
 
 /** Gain-reduction detector (pass 3 of BlockKernel::passes), the total gain and its exponential,

@@ -73,12 +73,6 @@ VANTOREL_AVX512 __m512d levelOf (__m512d l, __m512d r, bool stereo, double inDb,
     const __m512d v = _mm512_fmadd_pd (log (m), set (20.0 / 2.302585092994046), set (inDb));
     beyond |= _mm512_mask_cmp_pd_mask (_mm512_cmp_pd_mask (absolute (v), set (5600.0), _CMP_GT_OQ), v,
                                        set (-std::numeric_limits<double>::infinity()), _CMP_NEQ_UQ);
-    // At a band edge (-60 dB, every 3 dB from -30 to -3 dB).
-    const __m512d edge =
-        _mm512_mul_pd (_mm512_roundscale_pd (_mm512_mul_pd (v, set (1.0 / 3.0)), _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC), set (3.0));
-    const __mmask8 isEdge = _mm512_mask_cmp_pd_mask (_mm512_cmp_pd_mask (edge, set (-30.0), _CMP_GE_OQ), edge, set (-3.0), _CMP_LE_OQ) |
-                            _mm512_cmp_pd_mask (edge, set (-60.0), _CMP_EQ_OQ);
-    beyond |= _mm512_mask_cmp_pd_mask (isEdge, absolute (_mm512_sub_pd (v, edge)), set (bandEdgeMarginDb), _CMP_LT_OQ);
     return v;
 }
 
@@ -97,8 +91,17 @@ VANTOREL_AVX512_PASS bool inputLevels (const Sample* left, const Sample* right, 
     return beyond == 0;
 }
 
-/** As kernelavx2::levelPass, eight frames at a time. */
-VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexcept
+/** See kernelavx2::nearBandEdge. */
+VANTOREL_AVX512 __mmask8 nearBandEdge (__m512d u)
+{
+    const __m512d third = _mm512_mul_pd (u, set (1.0 / 3.0));
+    const __m512d step = _mm512_roundscale_pd (_mm512_min_pd (_mm512_max_pd (third, set (-20.0)), set (-1.0)),
+                                               _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC);
+    return _mm512_cmp_pd_mask (absolute (_mm512_sub_pd (third, step)), set (bandEdgeMarginDb / 3.0), _CMP_LT_OQ);
+}
+
+/** As kernelavx2::levelPass, eight frames at a time; false for a run with a level at a band edge. */
+VANTOREL_AVX512_PASS inline bool levelPass (CompressorState& state, int n) noexcept
 {
     const DerivedValues& dv = state.derived;
     RunScratch& scratch = state.scratch;
@@ -110,12 +113,14 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
     const BandTable thresholds = bandTable (dv.bandThresholdDb), targets = bandTable (dv.bandTargetDb);
 
     __m512d u = set (state.levelDb), g = set (state.pinGainDb), y = set (state.previousTargetDb);
+    __mmask8 atEdge = 0;
     for (int j = 0; j < n; j += 8)
     {
         // Level detector.
         const __m512d x0 = _mm512_loadu_pd (scratch.level + j);
         const MaxPlusScan level = maxPlusScan (x0, _mm512_mul_pd (oneMinusA, x0), dv.levelPow);
         u = stdMax (level.free, _mm512_fmadd_pd (aPow, lastLane (u), level.carried));
+        atEdge |= nearBandEdge (u);
 
         // Band, from the level's floor as in the four-lane pass.
         const __m512d whole = _mm512_roundscale_pd (u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -138,6 +143,8 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
 
         _mm512_storeu_pd (scratch.threshold + j, threshold);
     }
+    if (__builtin_expect (atEdge != 0, 0))
+        return false;
 
     // Soft-knee 100:1 gain computer, a loop of its own (see the four-lane pass).
     for (int j = 0; j < n; j += 8)
@@ -160,6 +167,7 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
     state.levelDb = vantorel::flushSubnormal (laneOf (u, last));
     state.pinGainDb = vantorel::flushSubnormal (laneOf (g, last));
     state.previousTargetDb = laneOf (y, last);
+    return true;
 }
 
 /** As kernelavx2::gainPass, eight frames at a time. */
