@@ -254,6 +254,7 @@ private:
     {
         using namespace fastmath;
         const f64x2 dbPerNeper = splat (20.0 / 2.302585092994046);
+        const f64x2 inDb = splat (derived.inDb); // held in a register: the stores below could alias it
         const auto levelOf = [&] (f64x2 l, f64x2 r)
         {
             const f64x2 a = cleanMagnitude (l);
@@ -263,7 +264,7 @@ private:
                 const f64x2 b = cleanMagnitude (r);
                 m = select ((i64x2) (b > a), b, a);
             }
-            return fastmath::log (m) * dbPerNeper + splat (derived.inDb);
+            return fastmath::log (m) * dbPerNeper + inDb;
         };
 
         i64x2 outOfRange{};
@@ -549,11 +550,25 @@ private:
     {
         using namespace fastmath;
         constexpr double nepersPerDb = 2.302585092994046 / 20.0;
-        for (int j = 0; j < n; j += 2) // the arrays have room for an even count
+        // The library function only past the first pair that needs it, in a loop of its own: a
+        // call inside the fast loop would have its constants reloaded at every step (the
+        // vector registers do not survive a call).
+        int j = 0;
+        for (; j < n; j += 2) // the arrays have room for an even count
+        {
+            const f64x2 y = f64x2{gain[j], gain[j + 1]} * splat (nepersPerDb);
+            const i64x2 inRange = (i64x2) ((f64x2) ((i64x2) y & splat64 (INT64_MAX)) < splat (700.0));
+            if (__builtin_expect ((inRange[0] & inRange[1]) == 0, 0))
+                break;
+            const f64x2 g = fastmath::exp (y);
+            gain[j] = g[0];
+            gain[j + 1] = g[1];
+        }
+        for (; j < n; j += 2)
         {
             const f64x2 y = f64x2{gain[j], gain[j + 1]} * splat (nepersPerDb);
             f64x2 g;
-            if (__builtin_expect ((int) (std::abs (y[0]) < 700.0) & (int) (std::abs (y[1]) < 700.0), 1))
+            if ((int) (std::abs (y[0]) < 700.0) & (int) (std::abs (y[1]) < 700.0))
                 g = fastmath::exp (y);
             else
                 g = f64x2{std::exp (y[0]), std::exp (y[1])};

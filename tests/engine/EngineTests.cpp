@@ -279,7 +279,7 @@ void expectMatchesReference (unsigned seed, const GateOptions& options)
 }
 
 /** Which passes the kernel runs: eight-lane (AVX-512), four-lane (AVX2 and FMA) or the two-lane
-    ones every x86-64 processor has. */
+    ones every x86-64 processor has (and, in NEON, every 64-bit ARM one). */
 struct KernelPath
 {
     const char* name;
@@ -446,5 +446,14 @@ TEST_P (EngineAccuracy, CarriedValuesNeverSettleSubnormal)
     }
 }
 
+#if VANTOREL_HAS_AVX2_PATH
 INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"Avx512", 8}, KernelPath{"AvxFma", 4}, KernelPath{"Sse2", 2}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#elif defined(__aarch64__)
+// The two-lane passes are NEON's two double lanes there.
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"Neon", 2}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"TwoLanes", 2}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#endif
