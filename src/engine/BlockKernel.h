@@ -445,8 +445,9 @@ private:
 
     /** The per-sample recursion; writes the total gain per frame in dB. */
     template <bool linked, typename Sample>
-    int recurse (const Sample* left, const Sample* right, int n) noexcept
+    VANTOREL_SEPARATE_ROUNDING int recurse (const Sample* left, const Sample* right, int n) noexcept
     {
+        VANTOREL_SEPARATE_ROUNDING_HERE
         double levelDb = state.levelDb, pinGainDb = state.pinGainDb, previousTarget = state.previousTargetDb;
         double peak0 = flush (state.detectors[0].peakDb), smooth0 = flush (state.detectors[0].smoothDb);
         double peak1 = flush (state.detectors[1].peakDb), smooth1 = flush (state.detectors[1].smoothDb);
