@@ -164,9 +164,17 @@ private:
     }
 
     /** The band (bottom, pins 1..10, top) a detector level lies in, through 3 dB steps from
-        -63 dB: the step from one multiply, then an exact check against the step's edges. */
+        -63 dB: the step from one multiply, then an exact check against the step's edges (on
+        x86's two-lane baseline, which has no rounding instruction), or from the level's floor. */
     const Segment& segmentOf (double levelDb) const noexcept
     {
+#if defined(__aarch64__)
+        // One instruction rounds down there: the edges are whole decibels, so the level's floor
+        // lies in the same step, and the step follows from it exactly (the 0.5 keeps the
+        // division's rounding far from a whole number). NaN gives step 0 as below.
+        const double whole = std::floor (levelDb);
+        const int step = (int) std::min (20.0, std::max (0.0, std::floor (whole * (1.0 / 3.0) + 63.5 / 3.0)));
+#else
         static constexpr double inf = std::numeric_limits<double>::infinity();
         static constexpr double lower[22] = {-inf, -60, -57, -54, -51, -48, -45, -42, -39, -36, -33,
                                              -30,  -27, -24, -21, -18, -15, -12, -9,  -6,  -3,  inf};
@@ -174,6 +182,7 @@ private:
         // NaN included, gives a step inside the table.
         int step = (int) std::min (20.0, std::max (0.0, (levelDb + 63.0) * (1.0 / 3.0)));
         step += (int) (levelDb >= lower[step + 1]) - (int) (levelDb < lower[step]);
+#endif
         return derived.segmentOfStep[step];
     }
 
