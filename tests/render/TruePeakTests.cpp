@@ -216,7 +216,11 @@ TEST (TruePeak, APeakInTheLastSamplesCountsAsIfSilenceFollowed)
     EXPECT_EQ (cut.truePeak(), padded.truePeak());
 }
 
-#if defined(__clang__)
+// As the meter's loops: products and sums rounded apiece even where the target could fuse them.
+#if !(defined(__FP_FAST_FMA) || defined(__ARM_FEATURE_FMA) || defined(__aarch64__))
+#define SEPARATE_ROUNDING
+#define SEPARATE_ROUNDING_HERE
+#elif defined(__clang__)
 #define SEPARATE_ROUNDING
 #define SEPARATE_ROUNDING_HERE _Pragma ("clang fp contract(off)")
 #elif defined(__GNUC__)
