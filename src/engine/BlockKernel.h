@@ -304,16 +304,15 @@ private:
     }
 
     /** Whether a level lies within bandEdgeMarginDb of a multiple of 3 dB from -60 to -3 dB (the
-        band edges and a few more below -30 dB): the level clamped to that range, divided by 3 and
-        rounded, is the nearest of them. */
+        band edges and a few more below -30 dB): a third of the level, clamped to a range whose
+        ends lie between whole numbers, against its nearest whole number. */
     static fastmath::i64x2 nearBandEdge (fastmath::f64x2 u) noexcept
     {
         using namespace fastmath;
-        constexpr double bias = 6755399441055744.0; // adding it rounds to an integer
-        const f64x2 third = u * splat (1.0 / 3.0);
-        const f64x2 clamped = select ((i64x2) (third < splat (-1.0)), third, splat (-1.0)); // NaN gives -1
-        const f64x2 step = (select ((i64x2) (clamped > splat (-20.0)), clamped, splat (-20.0)) + splat (bias)) - splat (bias);
-        return (i64x2) ((f64x2) ((i64x2) (third - step) & splat64 (INT64_MAX)) < splat (bandEdgeMarginDb / 3.0));
+        constexpr double bias = 6755399441055744.0; // adding it rounds to a whole number
+        const f64x2 third = fastmath::min (fastmath::max (u * splat (1.0 / 3.0), splat (-20.25)), splat (-0.75));
+        const f64x2 nearest = (third + splat (bias)) - splat (bias);
+        return (i64x2) ((f64x2) ((i64x2) (third - nearest) & splat64 (INT64_MAX)) < splat (bandEdgeMarginDb / 3.0));
     }
 
     /** The recursion as three passes over the run, for linked detectors and levels in range:
