@@ -284,6 +284,12 @@ TEST (TruePeak, EveryLoopReadsWhatTheDefinitionGives)
         {"sine", fadedSine (0.5, 0.25, pi / 4.0, 3000)},
         {"noise", noise (1, {})},
         {"clicks", [] (int channel, juce::int64 i) -> float { return i % 701 == 100 + channel ? 1.0f : 0.0f; }},
+        {"a burst in one channel",
+         [] (int channel, juce::int64 i) -> float
+         { return channel != 1 ? 0.0f : (float) (0.9 * std::sin (0.37 * (double) i) * std::exp (-std::abs ((double) i - 700.0) / 40.0)); }},
+        {"a peak in the last samples", [] (int, juce::int64 i) -> float { return i >= 2998   ? 1.0f
+                                                                                 : i == 2997 ? -1.0f
+                                                                                             : 0.0f; }},
         {"subnormal samples alone", [=] (int, juce::int64 i) -> float { return i % 3 == 0   ? subnormal
                                                                                : i % 3 == 1 ? -smallest
                                                                                             : 0.0f; }},
