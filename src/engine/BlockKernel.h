@@ -54,7 +54,7 @@ public:
             scratch.level[n] = scratch.gainDb[0][n] = scratch.gainDb[1][n] = scratch.pinDb[n] = scratch.threshold[n] =
                 scratch.reductionDb[n] = 0.0;
         const int lanes = laneCount();
-        bool inRange = false;
+        bool inRange = false, atEdge = false;
 #if VANTOREL_HAS_AVX512_PATH
         if (lanes == 8)
         {
@@ -66,7 +66,7 @@ public:
                     kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
                     return linkedRunDone();
                 }
-                inRange = false; // a level at a band edge
+                atEdge = true; // a level at a band edge: the per-sample path below
             }
         }
 #endif
@@ -81,7 +81,7 @@ public:
                     kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
                     return linkedRunDone();
                 }
-                inRange = false; // a level at a band edge
+                atEdge = true; // a level at a band edge: the per-sample path below
             }
         }
 #endif
@@ -89,9 +89,12 @@ public:
             inRange = inputLevels (left, stereo ? right : nullptr, scratch.level, n);
 
         slowFrames = 0;
-        int pins = inRange && linked ? passes (n) : -1;
+        int pins = inRange && linked && !atEdge ? passes (n) : -1;
         if (pins < 0)
-            pins = linked ? recurse<true> (left, right, n) : recurse<false> (left, right, n);
+        {
+            atEdge = atEdge || (inRange && linked); // the passes met a band edge
+            pins = linked ? recurse<true> (left, right, n, atEdge) : recurse<false> (left, right, n, atEdge);
+        }
 
         dbToGainsAnyWidth (scratch.gainDb[0], n);
         applyGainsAnyWidth (left, scratch.gainDb[0], n);
@@ -451,9 +454,11 @@ private:
         return flush (t + d * 0.01);
     }
 
-    /** The per-sample recursion; writes the total gain per frame in dB. */
+    /** The per-sample recursion; writes the total gain per frame in dB. With `literalLevels`
+        (a run that met a band edge) every input level is measured as the literal algorithm
+        measures it, otherwise those at an edge and beyond ±5600 dB. */
     template <bool linked, typename Sample>
-    VANTOREL_SEPARATE_ROUNDING int recurse (const Sample* left, const Sample* right, int n) noexcept
+    VANTOREL_SEPARATE_ROUNDING int recurse (const Sample* left, const Sample* right, int n, bool literalLevels) noexcept
     {
         VANTOREL_SEPARATE_ROUNDING_HERE
         double levelDb = state.levelDb, pinGainDb = state.pinGainDb, previousTarget = state.previousTargetDb;
@@ -467,13 +472,19 @@ private:
 
         for (int j = 0; j < n; ++j)
         {
-            // The input level exactly as the literal algorithm has it, so that a level held at a
-            // band edge falls on the same side of it on every width.
-            double l = (double) left[j] * derived.inGain;
-            double r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
-            l = std::isfinite (l) ? l : 0.0;
-            r = std::isfinite (r) ? r : 0.0;
-            const double x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
+            // The input level exactly as the literal algorithm has it where it matters, so that a
+            // level held at a band edge falls on the same side of it on every width.
+            double x0 = scratch.level[j];
+            double l = 0.0, r = 0.0;
+            const bool beyond = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
+            if (literalLevels || beyond || nearBandEdge (fastmath::splat (x0))[0] != 0)
+            {
+                l = (double) left[j] * derived.inGain;
+                r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
+                l = std::isfinite (l) ? l : 0.0;
+                r = std::isfinite (r) ? r : 0.0;
+                x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
+            }
             const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
 
             levelDb = std::max (x0, oneMinusA * x0 + a * levelDb);
