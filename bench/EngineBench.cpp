@@ -23,16 +23,27 @@ namespace
 {
 constexpr double rate = 48000.0;
 
-/** Noise whose level moves between about -6 and -30 dBFS every 250 ms, or silence. */
-std::vector<double> testSignal (int frames, bool silent, unsigned seed)
+/** Noise whose level moves between about -6 and -30 dBFS every 250 ms; silence; or a square wave
+    held at -21 dBFS, a band edge, which the passes hand to the per-sample path. */
+enum class Signal
+{
+    moving,
+    silence,
+    edge
+};
+
+std::vector<double> testSignal (int frames, Signal signal, unsigned seed)
 {
     std::vector<double> v ((size_t) frames);
     std::uint32_t state = seed;
+    const double edge = std::pow (10.0, -21.0 / 20.0);
     for (int i = 0; i < frames; ++i)
     {
         state = state * 1664525u + 1013904223u;
         const double level = ((i / 12000) % 2 == 0) ? 0.5 : 0.03;
-        v[(size_t) i] = silent ? 0.0 : level * ((double) (state >> 8) / 8388608.0 - 1.0);
+        v[(size_t) i] = signal == Signal::moving ? level * ((double) (state >> 8) / 8388608.0 - 1.0)
+                        : signal == Signal::edge ? (i % 48 < 24 ? edge : -edge)
+                                                 : 0.0;
     }
     return v;
 }
@@ -104,12 +115,12 @@ struct CountedKnobs
     passes or held to narrower ones. Each block is copied from the source first (the engine
     works in place), so every iteration sees the same signal; the copy costs the same for every
     contender. */
-template <bool literal, bool stereo, bool silent, int lanes = 0>
+template <bool literal, bool stereo, Signal signal, int lanes = 0>
 void engine (benchmark::State& st)
 {
     const KernelWidth width (lanes);
     const int block = (int) st.range (0);
-    const auto l = testSignal (signalFrames, silent, 1), r = testSignal (signalFrames, silent, 2);
+    const auto l = testSignal (signalFrames, signal, 1), r = testSignal (signalFrames, signal, 2);
     std::vector<double> workL ((size_t) block), workR ((size_t) block);
     vantorel::CompressorState cs;
     const vantorel::KnobValues knobs;
@@ -135,7 +146,7 @@ void engine (benchmark::State& st)
     reportPerFrame (st, block);
 }
 
-template <typename Sample, bool stereo, bool silent>
+template <typename Sample, bool stereo, Signal signal>
 void processor (benchmark::State& st)
 {
     const int block = (int) st.range (0);
@@ -151,7 +162,7 @@ void processor (benchmark::State& st)
     juce::AudioBuffer<Sample> source (channels, signalFrames), work (channels, block);
     for (int ch = 0; ch < channels; ++ch)
     {
-        const auto samples = testSignal (signalFrames, silent, (unsigned) ch + 1);
+        const auto samples = testSignal (signalFrames, signal, (unsigned) ch + 1);
         for (int i = 0; i < signalFrames; ++i)
             source.setSample (ch, i, (Sample) samples[(size_t) i]);
     }
@@ -172,18 +183,22 @@ void processor (benchmark::State& st)
 
 // Every contender on every layout and signal, in one run; blocks of 32, 512 and 4096 frames.
 #define VANTOREL_BENCH(fn, name) BENCHMARK (fn)->Name (name)->Arg (32)->Arg (512)->Arg (4096)->MinTime (0.3)
-#define VANTOREL_BENCH_ALL(layout, isStereo, signal, isSilent)                                                                             \
-    VANTOREL_BENCH ((engine<true, isStereo, isSilent>), "reference/" layout "/" signal);                                                   \
-    VANTOREL_BENCH ((engine<false, isStereo, isSilent>), "kernel/" layout "/" signal);                                                     \
-    VANTOREL_BENCH ((engine<false, isStereo, isSilent, 4>), "kernel-4-lanes/" layout "/" signal);                                          \
-    VANTOREL_BENCH ((engine<false, isStereo, isSilent, 2>), "kernel-2-lanes/" layout "/" signal);                                          \
-    VANTOREL_BENCH ((processor<float, isStereo, isSilent>), "processor-float/" layout "/" signal);                                         \
-    VANTOREL_BENCH ((processor<double, isStereo, isSilent>), "processor-double/" layout "/" signal)
+#define VANTOREL_BENCH_ENGINES(layout, isStereo, name, kind)                                                                               \
+    VANTOREL_BENCH ((engine<true, isStereo, kind>), "reference/" layout "/" name);                                                         \
+    VANTOREL_BENCH ((engine<false, isStereo, kind>), "kernel/" layout "/" name);                                                           \
+    VANTOREL_BENCH ((engine<false, isStereo, kind, 4>), "kernel-4-lanes/" layout "/" name);                                                \
+    VANTOREL_BENCH ((engine<false, isStereo, kind, 2>), "kernel-2-lanes/" layout "/" name)
+#define VANTOREL_BENCH_ALL(layout, isStereo, name, kind)                                                                                   \
+    VANTOREL_BENCH_ENGINES (layout, isStereo, name, kind);                                                                                 \
+    VANTOREL_BENCH ((processor<float, isStereo, kind>), "processor-float/" layout "/" name);                                               \
+    VANTOREL_BENCH ((processor<double, isStereo, kind>), "processor-double/" layout "/" name)
 
-VANTOREL_BENCH_ALL ("stereo", true, "moving", false);
-VANTOREL_BENCH_ALL ("stereo", true, "silence", true);
-VANTOREL_BENCH_ALL ("mono", false, "moving", false);
-VANTOREL_BENCH_ALL ("mono", false, "silence", true);
+VANTOREL_BENCH_ALL ("stereo", true, "moving", Signal::moving);
+VANTOREL_BENCH_ALL ("stereo", true, "silence", Signal::silence);
+VANTOREL_BENCH_ALL ("mono", false, "moving", Signal::moving);
+VANTOREL_BENCH_ALL ("mono", false, "silence", Signal::silence);
+// A level held at a band edge: every run is processed again on the per-sample path.
+VANTOREL_BENCH_ENGINES ("stereo", true, "edge", Signal::edge);
 
 namespace
 {

@@ -27,8 +27,10 @@ namespace vantorel
 
     Same arithmetic as the step-by-step algorithm up to rounding: the level after the pin
     stage is the input level plus the pin gain in dB, and input, pin, ceiling and output gains
-    are summed in dB before one exponential. Frames whose level lies beyond ±5600 dB (where a
-    product of gains could leave the normal range) take the literal path.
+    are summed in dB before one exponential. Runs with a frame whose level lies beyond ±5600 dB
+    (where a product of gains could leave the normal range), or whose detector level lies within
+    bandEdgeMarginDb of a band edge, take the per-sample path, whose input level and level
+    detector are the literal algorithm's.
 */
 class BlockKernel
 {
@@ -52,16 +54,19 @@ public:
             scratch.level[n] = scratch.gainDb[0][n] = scratch.gainDb[1][n] = scratch.pinDb[n] = scratch.threshold[n] =
                 scratch.reductionDb[n] = 0.0;
         const int lanes = laneCount();
-        bool inRange = false;
+        bool inRange = false, atEdge = false;
 #if VANTOREL_HAS_AVX512_PATH
         if (lanes == 8)
         {
             inRange = kernelavx512::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
             if (inRange && linked)
             {
-                kernelavx512::levelPass (state, n);
-                kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
-                return linkedRunDone();
+                if (kernelavx512::levelPass (state, n))
+                {
+                    kernelavx512::gainPass (state, left, stereo ? right : nullptr, n);
+                    return linkedRunDone();
+                }
+                atEdge = true; // a level at a band edge: the per-sample path below
             }
         }
 #endif
@@ -71,9 +76,12 @@ public:
             inRange = kernelavx2::inputLevels (left, stereo ? right : nullptr, scratch.level, n, derived.inDb);
             if (inRange && linked)
             {
-                kernelavx2::levelPass (state, n);
-                kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
-                return linkedRunDone();
+                if (kernelavx2::levelPass (state, n))
+                {
+                    kernelavx2::gainPass (state, left, stereo ? right : nullptr, n);
+                    return linkedRunDone();
+                }
+                atEdge = true; // a level at a band edge: the per-sample path below
             }
         }
 #endif
@@ -81,11 +89,12 @@ public:
             inRange = inputLevels (left, stereo ? right : nullptr, scratch.level, n);
 
         slowFrames = 0;
-        int pins;
-        if (inRange && linked)
-            pins = passes (n);
-        else
-            pins = linked ? recurse<true> (left, right, n) : recurse<false> (left, right, n);
+        int pins = inRange && linked && !atEdge ? passes (n) : -1;
+        if (pins < 0)
+        {
+            atEdge = atEdge || (inRange && linked); // the passes met a band edge
+            pins = linked ? recurse<true> (left, right, n, atEdge) : recurse<false> (left, right, n, atEdge);
+        }
 
         dbToGainsAnyWidth (scratch.gainDb[0], n);
         applyGainsAnyWidth (left, scratch.gainDb[0], n);
@@ -158,9 +167,17 @@ private:
     }
 
     /** The band (bottom, pins 1..10, top) a detector level lies in, through 3 dB steps from
-        -63 dB: the step from one multiply, then an exact check against the step's edges. */
+        -63 dB: the step from one multiply, then an exact check against the step's edges (on
+        x86's two-lane baseline, which has no rounding instruction), or from the level's floor. */
     const Segment& segmentOf (double levelDb) const noexcept
     {
+#if defined(__aarch64__)
+        // One instruction rounds down there: the edges are whole decibels, so the level's floor
+        // lies in the same step, and the step follows from it exactly (the 0.5 keeps the
+        // division's rounding far from a whole number). NaN gives step 0 as below.
+        const double whole = std::floor (levelDb);
+        const int step = (int) std::min (20.0, std::max (0.0, std::floor (whole * (1.0 / 3.0) + 63.5 / 3.0)));
+#else
         static constexpr double inf = std::numeric_limits<double>::infinity();
         static constexpr double lower[22] = {-inf, -60, -57, -54, -51, -48, -45, -42, -39, -36, -33,
                                              -30,  -27, -24, -21, -18, -15, -12, -9,  -6,  -3,  inf};
@@ -168,6 +185,7 @@ private:
         // NaN included, gives a step inside the table.
         int step = (int) std::min (20.0, std::max (0.0, (levelDb + 63.0) * (1.0 / 3.0)));
         step += (int) (levelDb >= lower[step + 1]) - (int) (levelDb < lower[step]);
+#endif
         return derived.segmentOfStep[step];
     }
 
@@ -248,6 +266,7 @@ private:
     {
         using namespace fastmath;
         const f64x2 dbPerNeper = splat (20.0 / 2.302585092994046);
+        const f64x2 inDb = splat (derived.inDb); // held in a register: the stores below could alias it
         const auto levelOf = [&] (f64x2 l, f64x2 r)
         {
             const f64x2 a = cleanMagnitude (l);
@@ -257,7 +276,7 @@ private:
                 const f64x2 b = cleanMagnitude (r);
                 m = select ((i64x2) (b > a), b, a);
             }
-            return fastmath::log (m) * dbPerNeper + splat (derived.inDb);
+            return fastmath::log (m) * dbPerNeper + inDb;
         };
 
         i64x2 outOfRange{};
@@ -287,10 +306,24 @@ private:
         return (outOfRange[0] | outOfRange[1]) == 0;
     }
 
+    /** Whether a level lies within bandEdgeMarginDb of a multiple of 3 dB from -60 to -3 dB (the
+        band edges and a few more below -30 dB): a third of the level, clamped to a range whose
+        ends lie between whole numbers, against its nearest whole number. */
+    static fastmath::i64x2 nearBandEdge (fastmath::f64x2 u) noexcept
+    {
+        using namespace fastmath;
+        constexpr double bias = 6755399441055744.0; // adding it rounds to a whole number
+        const f64x2 third = fastmath::min (fastmath::max (u * splat (1.0 / 3.0), splat (-20.25)), splat (-0.75));
+        const f64x2 nearest = (third + splat (bias)) - splat (bias);
+        return (i64x2) ((f64x2) ((i64x2) (third - nearest) & splat64 (INT64_MAX)) < splat (bandEdgeMarginDb / 3.0));
+    }
+
     /** The recursion as three passes over the run, for linked detectors and levels in range:
         the two level smoothers (serial), the gain computer (vectorised: it depends on the
         previous sample only through its output, which is known by then), and the gain-reduction
-        detector (serial). Returns the active pins after the last frame. */
+        detector (serial). Returns the active pins after the last frame, or -1, having changed
+        nothing in the state, if a level lies at a band edge: such a run takes the per-sample path,
+        whose level detector is the literal algorithm's. */
     int passes (int n) noexcept
     {
         using namespace fastmath;
@@ -303,6 +336,7 @@ private:
             const double a = derived.levelCoeff, oneMinusA = 1.0 - derived.levelCoeff, aa = a * a;
             const double s = derived.shape, oneMinusS = 1.0 - derived.shape, ss = derived.shape * derived.shape;
             double u = state.levelDb, g = state.pinGainDb;
+            i64x2 atEdge{};
             int j = 0;
             for (; j + 1 < n; j += 2)
             {
@@ -310,6 +344,7 @@ private:
                 const double c0 = oneMinusA * x0, c1 = oneMinusA * x1;
                 const double u0 = std::max (x0, c0 + a * u);
                 u = std::max (std::max (x1, c1 + a * x0), (c1 + a * c0) + aa * u);
+                atEdge = maskOr (atEdge, nearBandEdge (f64x2{u0, u}));
 
                 const Segment& seg0 = segmentOf (u0);
                 const Segment& seg1 = segmentOf (u);
@@ -324,10 +359,13 @@ private:
             if (j < n)
             {
                 u = std::max (scratch.level[j], oneMinusA * scratch.level[j] + a * u);
+                atEdge = maskOr (atEdge, nearBandEdge (splat (u)));
                 const Segment& seg = segmentOf (u);
                 scratch.threshold[j] = seg.thresholdDb;
                 scratch.pinDb[j] = g = oneMinusS * seg.targetDb + s * g;
             }
+            if (__builtin_expect ((atEdge[0] | atEdge[1]) != 0, 0))
+                return -1;
             state.levelDb = flushSubnormal (u);
             state.pinGainDb = flushSubnormal (g);
             pins = segmentOf (u).activePins;
@@ -416,10 +454,13 @@ private:
         return flush (t + d * 0.01);
     }
 
-    /** The per-sample recursion; writes the total gain per frame in dB. */
+    /** The per-sample recursion; writes the total gain per frame in dB. With `literalLevels`
+        (a run that met a band edge) every input level is measured as the literal algorithm
+        measures it, otherwise those at an edge and beyond ±5600 dB. */
     template <bool linked, typename Sample>
-    int recurse (const Sample* left, const Sample* right, int n) noexcept
+    VANTOREL_SEPARATE_ROUNDING int recurse (const Sample* left, const Sample* right, int n, bool literalLevels) noexcept
     {
+        VANTOREL_SEPARATE_ROUNDING_HERE
         double levelDb = state.levelDb, pinGainDb = state.pinGainDb, previousTarget = state.previousTargetDb;
         double peak0 = flush (state.detectors[0].peakDb), smooth0 = flush (state.detectors[0].smoothDb);
         double peak1 = flush (state.detectors[1].peakDb), smooth1 = flush (state.detectors[1].smoothDb);
@@ -431,10 +472,12 @@ private:
 
         for (int j = 0; j < n; ++j)
         {
+            // The input level exactly as the literal algorithm has it where it matters, so that a
+            // level held at a band edge falls on the same side of it on every width.
             double x0 = scratch.level[j];
-            const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
             double l = 0.0, r = 0.0;
-            if (literal)
+            const bool beyond = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
+            if (literalLevels || beyond || nearBandEdge (fastmath::splat (x0))[0] != 0)
             {
                 l = (double) left[j] * derived.inGain;
                 r = (right != nullptr ? (double) right[j] : (double) left[j]) * derived.inGain;
@@ -442,6 +485,7 @@ private:
                 r = std::isfinite (r) ? r : 0.0;
                 x0 = magnitudeToDb (std::max (std::abs (l), std::abs (r)));
             }
+            const bool literal = std::abs (x0) > 5600.0 && x0 != -std::numeric_limits<double>::infinity();
 
             levelDb = std::max (x0, oneMinusA * x0 + a * levelDb);
             const Segment& seg = segmentOf (levelDb);
@@ -526,11 +570,25 @@ private:
     {
         using namespace fastmath;
         constexpr double nepersPerDb = 2.302585092994046 / 20.0;
-        for (int j = 0; j < n; j += 2) // the arrays have room for an even count
+        // The library function only past the first pair that needs it, in a loop of its own: a
+        // call inside the fast loop would have its constants reloaded at every step (the
+        // vector registers do not survive a call).
+        int j = 0;
+        for (; j < n; j += 2) // the arrays have room for an even count
+        {
+            const f64x2 y = f64x2{gain[j], gain[j + 1]} * splat (nepersPerDb);
+            const i64x2 inRange = (i64x2) ((f64x2) ((i64x2) y & splat64 (INT64_MAX)) < splat (700.0));
+            if (__builtin_expect ((inRange[0] & inRange[1]) == 0, 0))
+                break;
+            const f64x2 g = fastmath::exp (y);
+            gain[j] = g[0];
+            gain[j + 1] = g[1];
+        }
+        for (; j < n; j += 2)
         {
             const f64x2 y = f64x2{gain[j], gain[j + 1]} * splat (nepersPerDb);
             f64x2 g;
-            if (__builtin_expect ((int) (std::abs (y[0]) < 700.0) & (int) (std::abs (y[1]) < 700.0), 1))
+            if ((int) (std::abs (y[0]) < 700.0) & (int) (std::abs (y[1]) < 700.0))
                 g = fastmath::exp (y);
             else
                 g = f64x2{std::exp (y[0]), std::exp (y[1])};

@@ -6,6 +6,27 @@
 #include <cstdint>
 #include <cstring>
 
+/** A function whose products and sums are each rounded by themselves, as the literal algorithm
+    has them, even where the compiler may fuse them (on ARM, which always has fused
+    multiply-adds, GCC fuses by default and clang within a statement): the per-sample path must
+    put a level on the same side of a band edge as the literal algorithm on every processor.
+    The attribute goes before the function, the `_HERE` part first in its body; nothing where the
+    target has no fused multiply-add to contract into (x86-64's baseline), where the attribute
+    would only keep GCC from inlining into the function. */
+#if !(defined(__FP_FAST_FMA) || defined(__ARM_FEATURE_FMA) || defined(__aarch64__))
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE
+#elif defined(__clang__)
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE _Pragma ("clang fp contract(off)")
+#elif defined(__GNUC__)
+#define VANTOREL_SEPARATE_ROUNDING __attribute__ ((optimize ("fp-contract=off")))
+#define VANTOREL_SEPARATE_ROUNDING_HERE
+#else
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE
+#endif
+
 namespace vantorel
 {
 
@@ -67,6 +88,12 @@ inline double pinOutputDbFromValue (float v) noexcept { return 27.0 * (double) v
 
 /** Input level at which pin k (1..10) stands. */
 inline constexpr double pinPositionDb (int k) noexcept { return -33.0 + 3.0 * k; }
+
+/** Runs whose detector level comes within this many dB of a band edge are processed again on the
+    per-sample path, whose level detector is the literal algorithm's: the fast logarithm and the
+    reordered recursions of the wide passes put a level a few units in the last place from it,
+    each width differently, and at an edge that would light the neighbouring band. */
+inline constexpr double bandEdgeMarginDb = 1e-9;
 
 /** The band of input levels the detector is in, with its ceiling threshold and pin-gain target. */
 struct Segment

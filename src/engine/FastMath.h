@@ -59,6 +59,25 @@ inline i64x2 maskOr (i64x2 a, i64x2 b) noexcept
 #endif
 }
 
+/** Lane-wise maximum and minimum of numbers (no NaN): one instruction each on x86 and ARM. */
+inline f64x2 max (f64x2 a, f64x2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (f64x2) _mm_max_pd ((__m128d) a, (__m128d) b);
+#else
+    return a > b ? a : b;
+#endif
+}
+
+inline f64x2 min (f64x2 a, f64x2 b) noexcept
+{
+#if defined(__SSE2__)
+    return (f64x2) _mm_min_pd ((__m128d) a, (__m128d) b);
+#else
+    return a < b ? a : b;
+#endif
+}
+
 template <typename Sample>
 inline f64x2 load2 (const Sample* p) noexcept
 {

@@ -96,8 +96,9 @@ VANTOREL_AVX2_PASS bool inputLevels (const Sample* left, const Sample* right, do
 /** Level detector, band, pin gain and the soft-knee gain computer for the whole run (passes 1
     and 2 of BlockKernel::passes): writes the threshold, the pin gain, the reduction and the
     attack coefficient of every frame, and updates the level, the pin gain and the previous
-    target in `state`. */
-VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcept
+    target in `state`. Returns false, having changed nothing in `state`, if a level lies at a band
+    edge: such a run takes the per-sample path, whose level detector is the literal algorithm's. */
+VANTOREL_AVX2_PASS inline bool levelPass (CompressorState& state, int n) noexcept
 {
     const DerivedValues& dv = state.derived;
     RunScratch& scratch = state.scratch;
@@ -109,6 +110,7 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
     const __m256d zero = _mm256_setzero_pd(), one = set (1.0);
 
     __m256d u = set (state.levelDb), g = set (state.pinGainDb), y = set (state.previousTargetDb);
+    __m256d atEdge = _mm256_setzero_pd();
     for (int j = 0; j < n; j += 4)
     {
         // Level detector.
@@ -116,13 +118,17 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
         const MaxPlusScan level = maxPlusScan (x0, _mm256_mul_pd (oneMinusA, x0), a, aa);
         u = stdMax (level.free, _mm256_fmadd_pd (aPow, lastLane (u), level.carried));
 
-        // Band: the edges are whole decibels, so the level's floor lies in the same band and
-        // the band follows from it exactly (the 0.5 keeps the division's rounding far from a
-        // whole number). Below -30 dB only -60 dB divides bands 0 and 1.
-        const __m256d whole = _mm256_floor_pd (u);
-        const __m256d upper = _mm256_floor_pd (_mm256_fmadd_pd (whole, set (1.0 / 3.0), set (36.5 / 3.0)));
-        const __m256d band =
-            _mm256_min_pd (_mm256_max_pd (upper, _mm256_and_pd (_mm256_cmp_pd (whole, set (-60.0), _CMP_GE_OQ), one)), set (11.0));
+        // Band and band edges at once: t = (u + 36) / 3 is a whole number at the edges (and at
+        // the multiples of 3 dB below -30 dB), its floor the band from -30 dB up. Clamped to
+        // [-8.25, 11.25], -60 to -3 dB, whose ends lie between whole numbers. A level within
+        // bandEdgeMarginDb of an edge, where t's rounding could cross it, sends the run to the
+        // per-sample path; every other one lies far enough from it for the floor to be exact.
+        // Below -30 dB only -60 dB divides bands 0 and 1. The lanes past the run are -infinity.
+        const __m256d t = _mm256_min_pd (_mm256_max_pd (_mm256_fmadd_pd (u, set (1.0 / 3.0), set (12.0)), set (-8.25)), set (11.25));
+        const __m256d step = _mm256_floor_pd (t);
+        atEdge = _mm256_or_pd (atEdge, _mm256_cmp_pd (absolute (_mm256_sub_pd (_mm256_sub_pd (t, step), set (0.5))),
+                                                      set (0.5 - bandEdgeMarginDb / 3.0), _CMP_GT_OQ));
+        const __m256d band = _mm256_max_pd (step, _mm256_and_pd (_mm256_cmp_pd (u, set (-60.0), _CMP_GE_OQ), one));
         // The band in the low bits of each 64-bit lane (through 2^52), then as 32-bit pairs.
         const __m256i index = _mm256_castpd_si256 (_mm256_add_pd (band, set (4503599627370496.0)));
         const __m256i pairs =
@@ -140,6 +146,8 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
 
         _mm256_store_pd (scratch.threshold + j, threshold);
     }
+    if (__builtin_expect (_mm256_movemask_pd (atEdge) != 0, 0))
+        return false;
 
     // Soft-knee 100:1 gain computer: nothing carried but the previous output, so a loop of its
     // own, which lets the processor overlap many groups where the loop above is a chain.
@@ -165,6 +173,7 @@ VANTOREL_AVX2_PASS inline void levelPass (CompressorState& state, int n) noexcep
     state.levelDb = vantorel::flushSubnormal (laneOf (u, last));
     state.pinGainDb = vantorel::flushSubnormal (laneOf (g, last));
     state.previousTargetDb = laneOf (y, last);
+    return true;
 }
 
 /** Gain-reduction detector (pass 3 of BlockKernel::passes), the total gain and its exponential,

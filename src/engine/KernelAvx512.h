@@ -91,8 +91,8 @@ VANTOREL_AVX512_PASS bool inputLevels (const Sample* left, const Sample* right, 
     return beyond == 0;
 }
 
-/** As kernelavx2::levelPass, eight frames at a time. */
-VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexcept
+/** As kernelavx2::levelPass, eight frames at a time; false for a run with a level at a band edge. */
+VANTOREL_AVX512_PASS inline bool levelPass (CompressorState& state, int n) noexcept
 {
     const DerivedValues& dv = state.derived;
     RunScratch& scratch = state.scratch;
@@ -104,6 +104,7 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
     const BandTable thresholds = bandTable (dv.bandThresholdDb), targets = bandTable (dv.bandTargetDb);
 
     __m512d u = set (state.levelDb), g = set (state.pinGainDb), y = set (state.previousTargetDb);
+    __mmask8 atEdge = 0;
     for (int j = 0; j < n; j += 8)
     {
         // Level detector.
@@ -111,12 +112,13 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
         const MaxPlusScan level = maxPlusScan (x0, _mm512_mul_pd (oneMinusA, x0), dv.levelPow);
         u = stdMax (level.free, _mm512_fmadd_pd (aPow, lastLane (u), level.carried));
 
-        // Band, from the level's floor as in the four-lane pass.
-        const __m512d whole = _mm512_roundscale_pd (u, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512d upper =
-            _mm512_roundscale_pd (_mm512_fmadd_pd (whole, set (1.0 / 3.0), set (36.5 / 3.0)), _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
-        const __m512d band = _mm512_min_pd (
-            _mm512_max_pd (upper, _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (whole, set (-60.0), _CMP_GE_OQ), one)), set (11.0));
+        // Band and band edges at once, as in the four-lane pass; t less its nearest whole
+        // number in one instruction.
+        const __m512d t = _mm512_min_pd (_mm512_max_pd (_mm512_fmadd_pd (u, set (1.0 / 3.0), set (12.0)), set (-8.25)), set (11.25));
+        atEdge |= _mm512_cmp_pd_mask (absolute (_mm512_reduce_pd (t, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)),
+                                      set (bandEdgeMarginDb / 3.0), _CMP_LT_OQ);
+        const __m512d step = _mm512_roundscale_pd (t, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+        const __m512d band = _mm512_max_pd (step, _mm512_maskz_mov_pd (_mm512_cmp_pd_mask (u, set (-60.0), _CMP_GE_OQ), one));
         // The band in the low bits of each lane, through 2^52.
         const __m512i index = _mm512_castpd_si512 (_mm512_add_pd (band, set (4503599627370496.0)));
         const __m512d threshold = lookUpBand (thresholds, index);
@@ -132,6 +134,8 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
 
         _mm512_storeu_pd (scratch.threshold + j, threshold);
     }
+    if (__builtin_expect (atEdge != 0, 0))
+        return false;
 
     // Soft-knee 100:1 gain computer, a loop of its own (see the four-lane pass).
     for (int j = 0; j < n; j += 8)
@@ -154,6 +158,7 @@ VANTOREL_AVX512_PASS inline void levelPass (CompressorState& state, int n) noexc
     state.levelDb = vantorel::flushSubnormal (laneOf (u, last));
     state.pinGainDb = vantorel::flushSubnormal (laneOf (g, last));
     state.previousTargetDb = laneOf (y, last);
+    return true;
 }
 
 /** As kernelavx2::gainPass, eight frames at a time. */

@@ -279,7 +279,7 @@ void expectMatchesReference (unsigned seed, const GateOptions& options)
 }
 
 /** Which passes the kernel runs: eight-lane (AVX-512), four-lane (AVX2 and FMA) or the two-lane
-    ones every x86-64 processor has. */
+    ones every x86-64 processor has (and, in NEON, every 64-bit ARM one). */
 struct KernelPath
 {
     const char* name;
@@ -370,6 +370,60 @@ TEST_P (EngineAccuracy, FloatSamplesGiveTheDoubleResultRoundedToFloat)
     }
 }
 
+// Levels held at and a few units in the last place either side of every band edge: the band (the
+// active pins after every block, and through its threshold every output sample) must be the
+// literal algorithm's on every width. Full scale in mono first leaves the detectors apart for
+// the whole run, which the per-sample path then serves.
+TEST_P (EngineAccuracy, ChoosesTheLiteralBandAtAndBesideEveryBandEdge)
+{
+    const double edges[] = {-60.0, -30.0, -27.0, -24.0, -21.0, -18.0, -15.0, -12.0, -9.0, -6.0, -3.0};
+    const int blockSizes[] = {1, 5, 8, 37, 256};
+    for (const bool monoFirst : {false, true})
+        for (const float input : {0.5f, 0.6f})
+            for (const double edge : edges)
+            {
+                SCOPED_TRACE (testing::Message() << "edge " << edge << " dB, input " << input << (monoFirst ? ", mono first" : ""));
+                KnobValues knobs;
+                knobs.input = input;
+                const double centre = std::pow (10.0, (edge - vantorel::gainDbFromValue (input)) / 20.0);
+                int below = 0, atOrAbove = 0;
+                for (int offset = -12; offset <= 12; ++offset)
+                {
+                    double sample = centre;
+                    for (int k = 0; k < std::abs (offset); ++k)
+                        sample = std::nextafter (sample, offset > 0 ? 1.0 : 0.0);
+
+                    // Silence first, so that the level stands at the sample's from the first frame on.
+                    std::vector<double> l (16, 0.0), r (16, 0.0);
+                    if (monoFirst)
+                        std::fill (l.begin(), l.begin() + 6, 1.0);
+                    l.resize (616, sample);
+                    r.resize (616, -0.5 * sample);
+                    auto refL = l, refR = r;
+                    CompressorState prod, ref;
+                    const auto same = [&knobs] (KnobValues& k) { k = knobs; };
+                    for (int start = 0, b = 0, n = 0; start < (int) l.size(); start += n, ++b)
+                    {
+                        n = std::min (blockSizes[b % 5], (int) l.size() - start);
+                        const bool stereo = !(monoFirst && start < 6);
+                        const int prodPins =
+                            vantorel::processFrames (prod, same, rate, l.data() + start, stereo ? r.data() + start : nullptr, n);
+                        const int refPins =
+                            reference::processBlock (ref, same, rate, refL.data() + start, stereo ? refR.data() + start : nullptr, n);
+                        ASSERT_EQ (prodPins, refPins) << "offset " << offset << " ulp, block at " << start;
+                    }
+                    (ref.levelDb < edge ? below : atOrAbove) += 1;
+                    for (size_t i = 0; i < l.size(); ++i)
+                    {
+                        ASSERT_NEAR (l[i], refL[i], 1e-9 * std::abs (refL[i])) << "offset " << offset << " ulp, frame " << i;
+                        ASSERT_NEAR (r[i], refR[i], 1e-9 * std::abs (refR[i])) << "offset " << offset << " ulp, frame " << i;
+                    }
+                }
+                EXPECT_GT (below, 0) << "no level below the edge";
+                EXPECT_GT (atOrAbove, 0) << "no level at or above the edge";
+            }
+}
+
 // A recursion that approaches 0 dB would pass through subnormal values and, carried from block to
 // block, stay there (s * g rounds back to g), costing a slow multiply-add per frame for good.
 TEST_P (EngineAccuracy, CarriedValuesNeverSettleSubnormal)
@@ -399,5 +453,14 @@ TEST_P (EngineAccuracy, CarriedValuesNeverSettleSubnormal)
     }
 }
 
+#if VANTOREL_HAS_AVX2_PATH
 INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"Avx512", 8}, KernelPath{"AvxFma", 4}, KernelPath{"Sse2", 2}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#elif defined(__aarch64__)
+// The two-lane passes are NEON's two double lanes there.
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"Neon", 2}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#else
+INSTANTIATE_TEST_SUITE_P (Engine, EngineAccuracy, testing::Values (KernelPath{"TwoLanes", 2}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+#endif

@@ -19,9 +19,12 @@ inline double dbToGain (double db) { return std::exp ((db / 20.0) * 2.3025850929
 inline double timeCoeff (double ms, double rate) { return std::exp (-1000.0 / (ms * rate)); }
 inline double flush (double x) { return std::isnormal (x) ? x : 0.0; }
 
-/** One frame. `right` is null in mono. Returns the number of active pins after the frame. */
-inline int processFrame (CompressorState& st, const KnobValues& v, double rate, double levelCoeff, double* left, double* right)
+/** One frame. `right` is null in mono. Returns the number of active pins after the frame. Every
+    product and sum rounded by itself, as written, on every processor. */
+VANTOREL_SEPARATE_ROUNDING inline int processFrame (CompressorState& st, const KnobValues& v, double rate, double levelCoeff, double* left,
+                                                    double* right)
 {
+    VANTOREL_SEPARATE_ROUNDING_HERE
     // 2. input gain and shape time
     const double inputGain = dbToGain (40.0 * (double) v.input - 20.0);
     const double shapeMs = 70.0 * (1.0 - (double) v.shape) + 15.0;

@@ -8,6 +8,8 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
+#include <memory>
 #include <random>
 
 namespace
@@ -212,6 +214,106 @@ TEST (TruePeak, APeakInTheLastSamplesCountsAsIfSilenceFollowed)
     const auto padded = measure (1, 48000.0, 1100, [&] (int ch, juce::int64 i) { return i < 1000 ? ending (ch, i) : 0.0f; });
     EXPECT_GT (db (cut.truePeak()), 1.0);
     EXPECT_EQ (cut.truePeak(), padded.truePeak());
+}
+
+// As the meter's loops: products and sums rounded apiece even where the target could fuse them.
+#if !(defined(__FP_FAST_FMA) || defined(__ARM_FEATURE_FMA) || defined(__aarch64__))
+#define SEPARATE_ROUNDING
+#define SEPARATE_ROUNDING_HERE
+#elif defined(__clang__)
+#define SEPARATE_ROUNDING
+#define SEPARATE_ROUNDING_HERE _Pragma ("clang fp contract(off)")
+#elif defined(__GNUC__)
+#define SEPARATE_ROUNDING __attribute__ ((optimize ("fp-contract=off")))
+#define SEPARATE_ROUNDING_HERE
+#else
+#define SEPARATE_ROUNDING
+#define SEPARATE_ROUNDING_HERE
+#endif
+
+/** The reading by its definition, one point at a time: every sample, and every in-between point
+    of the meter's interpolators from the stream's first sample to the silence after its last
+    (silence before it too), each tap's product and sum rounded apiece in the taps' order; NaN
+    sums and samples are passed over, as std::max passes them. */
+SEPARATE_ROUNDING float literalTruePeak (const std::vector<TruePeakMeter::Phase>& phases, const std::vector<std::vector<float>>& channels)
+{
+    SEPARATE_ROUNDING_HERE
+    constexpr int taps = TruePeakMeter::taps;
+    float peak = 0.0f;
+    for (const auto& samples : channels)
+    {
+        std::vector<float> padded (samples.size() + 2 * (taps - 1), 0.0f);
+        std::copy (samples.begin(), samples.end(), padded.begin() + (taps - 1));
+        for (const float x : samples)
+            peak = std::max (peak, std::abs (x));
+        for (const auto& phase : phases)
+            for (size_t n = 0; n + taps <= padded.size(); ++n)
+            {
+                float sum = 0.0f;
+                for (int k = 0; k < taps; ++k)
+                    sum = sum + phase[(size_t) k] * padded[n + (size_t) k];
+                peak = std::max (peak, std::abs (sum));
+            }
+    }
+    return peak;
+}
+
+// The meter's loops (four lanes on x86 and ARM, one past them) against the definition, on the
+// signals above and on subnormal, infinite and NaN samples, in blocks that end in every part of
+// a loop.
+TEST (TruePeak, EveryLoopReadsWhatTheDefinitionGives)
+{
+    struct Case
+    {
+        const char* name;
+        Signal signal;
+    };
+    auto noise = [] (unsigned seed, std::vector<float> extremes)
+    {
+        auto rng = std::make_shared<std::mt19937> (seed);
+        return [rng, extremes] (int, juce::int64 i) mutable
+        {
+            std::uniform_real_distribution<float> unit (-0.7f, 0.7f);
+            const float v = unit (*rng);
+            return !extremes.empty() && i % 613 == 300 ? extremes[(size_t) (i / 613) % extremes.size()] : v;
+        };
+    };
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float smallest = std::numeric_limits<float>::denorm_min(), subnormal = std::numeric_limits<float>::min() / 3.0f;
+    const Case cases[] = {
+        {"sine", fadedSine (0.5, 0.25, pi / 4.0, 3000)},
+        {"noise", noise (1, {})},
+        {"clicks", [] (int channel, juce::int64 i) -> float { return i % 701 == 100 + channel ? 1.0f : 0.0f; }},
+        {"a burst in one channel",
+         [] (int channel, juce::int64 i) -> float
+         { return channel != 1 ? 0.0f : (float) (0.9 * std::sin (0.37 * (double) i) * std::exp (-std::abs ((double) i - 700.0) / 40.0)); }},
+        {"a peak in the last samples", [] (int, juce::int64 i) -> float { return i >= 2998   ? 1.0f
+                                                                                 : i == 2997 ? -1.0f
+                                                                                             : 0.0f; }},
+        {"subnormal samples alone", [=] (int, juce::int64 i) -> float { return i % 3 == 0   ? subnormal
+                                                                               : i % 3 == 1 ? -smallest
+                                                                                            : 0.0f; }},
+        {"subnormal samples among noise", noise (2, {subnormal, -smallest, 0.0f})},
+        {"an infinite sample", [=] (int channel, juce::int64 i) -> float { return channel == 0 && i == 1500 ? inf : 0.1f; }},
+        {"infinities of both signs", noise (3, {inf, -inf})},
+        {"NaN samples among noise", noise (4, {nan, 0.9f, -nan})},
+        {"NaN samples in silence", [=] (int, juce::int64 i) -> float { return i % 97 == 5 ? nan : 0.0f; }},
+    };
+    for (const double rate : {48000.0, 96000.0})
+        for (const auto& c : cases)
+            for (const int blockLength : {4096, 300, 17, 5})
+            {
+                constexpr juce::int64 frames = 3000;
+                std::vector<std::vector<float>> channels (2, std::vector<float> ((size_t) frames));
+                for (int ch = 0; ch < 2; ++ch)
+                    for (juce::int64 i = 0; i < frames; ++i)
+                        channels[(size_t) ch][(size_t) i] = c.signal (ch, i);
+                const auto meter = measure (
+                    2, rate, frames, [&] (int ch, juce::int64 i) { return channels[(size_t) ch][(size_t) i]; }, blockLength);
+                const float expected = literalTruePeak (meter.interpolators(), channels), got = meter.truePeak();
+                EXPECT_TRUE (got == expected || std::abs (got - expected) <= 1e-9 * std::abs (expected))
+                    << c.name << ", " << rate << " Hz, blocks of " << blockLength << ": " << got << " against " << expected;
+            }
 }
 
 TEST (TruePeak, SilenceAndNoChannelsReadZero)

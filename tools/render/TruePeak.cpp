@@ -8,6 +8,27 @@
 #if defined(__SSE2__) || defined(_M_X64)
 #include <emmintrin.h>
 #define VANTOREL_TRUE_PEAK_SSE2 1
+#elif defined(__aarch64__) || defined(_M_ARM64)
+#include <arm_neon.h>
+#define VANTOREL_TRUE_PEAK_NEON 1
+#endif
+
+// Every tap's product and sum are rounded apiece, as on x86, where nothing fuses them: a compiler
+// allowed to contract them on ARM would fuse some and not others (the vector loop, not the scalar
+// one it vectorises itself), and the reading would change with the block's length. Nothing to
+// do where the target has no fused multiply-add (x86-64's baseline).
+#if !(defined(__FP_FAST_FMA) || defined(__ARM_FEATURE_FMA) || defined(__aarch64__))
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE
+#elif defined(__clang__)
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE _Pragma ("clang fp contract(off)")
+#elif defined(__GNUC__)
+#define VANTOREL_SEPARATE_ROUNDING __attribute__ ((optimize ("fp-contract=off")))
+#define VANTOREL_SEPARATE_ROUNDING_HERE
+#else
+#define VANTOREL_SEPARATE_ROUNDING
+#define VANTOREL_SEPARATE_ROUNDING_HERE
 #endif
 
 TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate)
@@ -67,8 +88,9 @@ void TruePeakMeter::readChunk (Channel& channel, int length) const
         interpolate (phase, channel.window.data(), channel.peaks.data(), length);
 }
 
-void TruePeakMeter::interpolate (const Phase& phase, const float* window, float* peaks, int length)
+VANTOREL_SEPARATE_ROUNDING void TruePeakMeter::interpolate (const Phase& phase, const float* window, float* peaks, int length)
 {
+    VANTOREL_SEPARATE_ROUNDING_HERE
     int i = 0;
 #if VANTOREL_TRUE_PEAK_SSE2
     // Sixteen outputs at a time in four registers: the compiler alone keeps them in memory between taps.
@@ -85,11 +107,38 @@ void TruePeakMeter::interpolate (const Phase& phase, const float* window, float*
             a2 = _mm_add_ps (a2, _mm_mul_ps (c, _mm_loadu_ps (x + 8)));
             a3 = _mm_add_ps (a3, _mm_mul_ps (c, _mm_loadu_ps (x + 12)));
         }
+        // The instruction returns its second operand where either is NaN: a NaN sum keeps the peak
+        // seen so far, as std::max does below.
         float* out = peaks + i;
-        _mm_storeu_ps (out, _mm_max_ps (_mm_loadu_ps (out), _mm_andnot_ps (signBit, a0)));
-        _mm_storeu_ps (out + 4, _mm_max_ps (_mm_loadu_ps (out + 4), _mm_andnot_ps (signBit, a1)));
-        _mm_storeu_ps (out + 8, _mm_max_ps (_mm_loadu_ps (out + 8), _mm_andnot_ps (signBit, a2)));
-        _mm_storeu_ps (out + 12, _mm_max_ps (_mm_loadu_ps (out + 12), _mm_andnot_ps (signBit, a3)));
+        _mm_storeu_ps (out, _mm_max_ps (_mm_andnot_ps (signBit, a0), _mm_loadu_ps (out)));
+        _mm_storeu_ps (out + 4, _mm_max_ps (_mm_andnot_ps (signBit, a1), _mm_loadu_ps (out + 4)));
+        _mm_storeu_ps (out + 8, _mm_max_ps (_mm_andnot_ps (signBit, a2), _mm_loadu_ps (out + 8)));
+        _mm_storeu_ps (out + 12, _mm_max_ps (_mm_andnot_ps (signBit, a3), _mm_loadu_ps (out + 12)));
+    }
+#elif VANTOREL_TRUE_PEAK_NEON
+    // The same loop in NEON's four float lanes.
+    const auto keepLarger = [] (float* out, float32x4_t sum)
+    {
+        // NEON's maximum passes NaN on; a NaN sum keeps the peak seen so far, as std::max does.
+        const float32x4_t seen = vld1q_f32 (out), size = vabsq_f32 (sum);
+        vst1q_f32 (out, vbslq_f32 (vcgtq_f32 (size, seen), size, seen));
+    };
+    for (; i + 16 <= length; i += 16)
+    {
+        float32x4_t a0 = vdupq_n_f32 (0.0f), a1 = a0, a2 = a0, a3 = a0;
+        for (int k = 0; k < taps; ++k)
+        {
+            const float32x4_t c = vdupq_n_f32 (phase[(size_t) k]);
+            const float* x = window + i + k;
+            a0 = vaddq_f32 (a0, vmulq_f32 (c, vld1q_f32 (x)));
+            a1 = vaddq_f32 (a1, vmulq_f32 (c, vld1q_f32 (x + 4)));
+            a2 = vaddq_f32 (a2, vmulq_f32 (c, vld1q_f32 (x + 8)));
+            a3 = vaddq_f32 (a3, vmulq_f32 (c, vld1q_f32 (x + 12)));
+        }
+        keepLarger (peaks + i, a0);
+        keepLarger (peaks + i + 4, a1);
+        keepLarger (peaks + i + 8, a2);
+        keepLarger (peaks + i + 12, a3);
     }
 #endif
     // The same sums in the same order, so a block's length never changes a reading.

@@ -26,10 +26,13 @@ public:
     int oversampling() const noexcept { return factor; }
 
     static constexpr int taps = 16;
+    using Phase = std::array<float, taps>;
+
+    /** The interpolator of each in-between point, coefficients in the order they meet the samples. */
+    const std::vector<Phase>& interpolators() const noexcept { return phases; }
 
 private:
     static constexpr int chunk = 256;
-    using Phase = std::array<float, taps>;
 
     struct Channel
     {
