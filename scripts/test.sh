@@ -53,8 +53,20 @@ cmake --build build-package-check -j"${JOBS:-2}"
 # The stages below load the built bundles; an installed copy with the same URI must not answer,
 # also when the check fails.
 trap 'dpkg --purge vantorel > /dev/null 2>&1 || true' EXIT
-apt-get install -y -qq --reinstall "$deb" > /dev/null
+# The README's own install line, as written, in the folder that holds the package it names.
+install_line=$(grep -x "apt-get install ./vantorel_[^ ]*_$(dpkg --print-architecture).deb" README.md) \
+    || { echo "the README has no install line for this machine's package"; exit 1; }
+[[ $install_line == "apt-get install ./$(basename "$deb")" ]] || { echo "the README installs '${install_line#*./}', the build made $(basename "$deb")"; exit 1; }
+# apt asks before it removes or adds other packages; the answer is the user's "y".
+(cd "$(dirname "$deb")" && echo y | eval "$install_line" > /dev/null)
 tests/package/check_installed.sh build-package-check/vantorel_package_check_artefacts/Release/vantorel_package_check
+# And its uninstall line: nothing of the package's programs and bundles stays.
+remove_line=$(sed -n 's/^- Debian package: `\(apt-get remove [a-z]*\)`\.$/\1/p' README.md)
+[[ -n $remove_line ]] || { echo "the README has no uninstall line for the Debian package"; exit 1; }
+echo y | eval "$remove_line" > /dev/null
+for f in /usr/bin/vantorel /usr/bin/vantorel-render /usr/lib/vst3/Vantorel.vst3 /usr/lib/lv2/Vantorel.lv2; do
+    [[ ! -e $f ]] || { echo "'$remove_line' left $f"; exit 1; }
+done
 dpkg --purge vantorel > /dev/null
 trap - EXIT
 
