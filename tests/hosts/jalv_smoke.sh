@@ -7,6 +7,9 @@ set -euo pipefail
 
 bundle=${1:?LV2 bundle}
 uri=${2:?plug-in URI}
+# The README tells JACK users to start it as `jalv URI`: that URI must be the one the bundle has.
+readme=$(dirname "$0")/../../README.md
+grep -qF "\`jalv $uri\`" "$readme" || { echo "FAIL: the README's jalv line does not name $uri"; exit 1; }
 skip=77
 client=vantorel_smoke
 click=vantorel_smoke_click
