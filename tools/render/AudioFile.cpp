@@ -418,7 +418,7 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
             const float* in = source.getReadPointer (ch);
             for (int i = 0; i < n; ++i)
                 floats[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
-            if (asWritten != nullptr)
+            if (asWritten != nullptr && asWritten != &source)
                 asWritten->copyFrom (ch, 0, source, ch, 0, n);
         }
         written = sf_writef_float (handle->file.get(), floats.data(), n);

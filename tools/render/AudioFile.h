@@ -118,7 +118,7 @@ public:
     ~AudioWriter();
 
     /** Writes `numFrames` frames; with `asWritten` (sized for them), also gives the samples as
-        the file holds them, after dither and clipping, for the meters. */
+        the file holds them, after dither and clipping, for the meters (`source` itself may take them). */
     void write (const juce::AudioBuffer<float>& source, int numFrames, juce::AudioBuffer<float>* asWritten = nullptr);
 
     /** Samples clipped at full scale so far (integer outputs only). */

@@ -63,11 +63,12 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         block->audio.setSize (channels, streamFrames);
         spare.push (std::move (block));
     }
-    // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
+    // The input meter reads copies of the blocks as read; the output meter the blocks themselves, as
+    // the file holds them after dither and clipping, and sends them back to `spare` once read.
     std::optional<SplitMeter> inputMeter, outputMeter;
     MeterPair inputMeters, outputMeters;
     std::shared_ptr<FirstPassRecord> record;
-    std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
+    std::vector<CancellableQueue*> queues{&spare, &toProcess, &toWrite};
     if (!pass.writes)
     {
         record = std::make_shared<FirstPassRecord> (channels, source.rate);
@@ -87,7 +88,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
     if (measured)
     {
         auto feeds = feedsOf (channels, source.rate, inputMeters);
-        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
+        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second), meterBlocks);
         for (auto* queue : inputMeter->queues())
             queues.push_back (queue);
     }
@@ -121,7 +122,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                             for (int ch = 0; ch < channels; ++ch)
                                 (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
                             (*copy)->frames = frames;
-                            if (!inputMeter->give (std::move (*copy), channels))
+                            if (!inputMeter->give (std::move (*copy)))
                                 return;
                         }
                         if (!toProcess.push (std::move (*block)))
@@ -131,33 +132,30 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                     if (inputMeter)
                         inputMeter->close();
                 });
-            stages.start (
-                [&]
-                {
-                    while (auto block = toWrite.pop())
+            // A first pass writes nothing: the processor hands its blocks to the record's meter itself.
+            if (writer)
+                stages.start (
+                    [&]
                     {
-                        stopIfInterrupted();
-                        if (outputMeter)
+                        while (auto block = toWrite.pop())
                         {
-                            auto asWritten = outputMeter->take();
-                            if (!asWritten)
-                                return;
-                            if (writer)
-                                writer->write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            stopIfInterrupted();
+                            if (outputMeter)
+                            {
+                                // Written over in place with what the file holds, which the meter then reads.
+                                writer->write ((*block)->audio, (*block)->frames, &(*block)->audio);
+                                if (!outputMeter->give (std::move (*block), spare))
+                                    return;
+                            }
                             else
-                                for (int ch = 0; ch < channels; ++ch)
-                                    (*asWritten)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, (*block)->frames);
-                            (*asWritten)->frames = (*block)->frames;
-                            if (!outputMeter->give (std::move (*asWritten), channels))
-                                return;
+                            {
+                                writer->write ((*block)->audio, (*block)->frames);
+                                spare.push (std::move (*block));
+                            }
                         }
-                        else
-                            writer->write ((*block)->audio, (*block)->frames);
-                        spare.push (std::move (*block));
-                    }
-                    if (outputMeter)
-                        outputMeter->close();
-                });
+                        if (outputMeter)
+                            outputMeter->close();
+                    });
         }
         catch (const std::system_error& e)
         {
@@ -168,6 +166,8 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         try
         {
             ProcessStage process (processor, source.rate, options.blockSize);
+            const auto forward = [&] (BlockPtr block)
+            { return writer ? toWrite.push (std::move (block)) : outputMeter->give (std::move (block), spare); };
             while (auto block = toProcess.pop())
             {
                 stopIfInterrupted();
@@ -180,7 +180,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                 (*block)->frames = gainAndLimit.process ((*block)->audio, frames);
                 if ((*block)->frames == 0)
                     spare.push (std::move (*block));
-                else if (!toWrite.push (std::move (*block)))
+                else if (!forward (std::move (*block)))
                     break;
             }
             // The frames the limiter's look-ahead still holds, so the output is as long as the input.
@@ -188,9 +188,11 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                 if (auto tail = spare.pop())
                 {
                     (*tail)->frames = gainAndLimit.flush ((*tail)->audio);
-                    toWrite.push (std::move (*tail));
+                    forward (std::move (*tail));
                 }
             toWrite.close();
+            if (!writer)
+                outputMeter->close();
         }
         catch (...)
         {
