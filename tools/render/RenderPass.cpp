@@ -15,6 +15,9 @@ namespace
 {
 /** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
 constexpr int streamTargetFrames = 16384;
+/** A loudness target's passes, with more stages to hand each block along, take blocks this many
+    times longer: a quarter of the hand-offs and wake-ups. */
+constexpr int targetBlockFactor = 4;
 constexpr size_t blocksInFlight = 8;
 constexpr size_t queueDepth = 3;
 
@@ -44,18 +47,24 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         throw UsageError ("the processor refused the channel layout");
 
     const BitDepth depth = job.depthFromInput ? depthKept (job.type, source.depth) : job.depth;
+    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
+    const int plainFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
     std::optional<AudioWriter> writer;
+    GainAndLimit gainAndLimit (channels, source.rate, pass.gain, pass.limitTo);
     if (pass.writes)
         writer.emplace (job.output, channels, source.rate, job.type, depth, ditherSeedFor (job.output),
                         options.quality.value_or (defaultQuality), source.tags, options.mp3Bitrate);
+    // The dither drawn in the runs a plain render's blocks make, the first shortened by the limiter's
+    // look-ahead as that block was, so that the bytes are the same whatever the blocks.
+    if (writer)
+        writer->setDitherRuns (plainFrames, plainFrames - gainAndLimit.latency() % plainFrames);
     // A first pass records the output only; a writing pass meters both sides when figures are wanted,
     // and the output whenever the limiter runs, since its figures can then only be read.
     const bool measured = pass.writes && measuresLoudness (options);
     const bool outputMeasured = measured || (pass.writes && pass.limitTo.has_value());
-    GainAndLimit gainAndLimit (channels, source.rate, pass.gain, pass.limitTo);
 
-    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
-    const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
+    const bool toTarget = !pass.writes || pass.limitTo.has_value() || pass.gain != 1.0;
+    const int streamFrames = toTarget ? targetBlockFactor * plainFrames : plainFrames;
     BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
     for (size_t i = 0; i < blocksInFlight; ++i)
     {
@@ -71,7 +80,8 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
     std::vector<CancellableQueue*> queues{&spare, &toProcess, &toWrite};
     if (!pass.writes)
     {
-        record = std::make_shared<FirstPassRecord> (channels, source.rate);
+        // Its sums folded where a plain render's blocks end, as they were when a first pass streamed those.
+        record = std::make_shared<FirstPassRecord> (channels, source.rate, plainFrames);
         outputMeter.emplace (
             channels, streamFrames, [record] (const juce::AudioBuffer<float>& a, int n) { record->addLoudness (a, n); },
             [record] (const juce::AudioBuffer<float>& a, int n) { record->addPeaks (a, n); });
