@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <thread>
 
 namespace
@@ -212,6 +214,40 @@ TEST (AudioWriter, WrittenInPlaceTheBlockHoldsWhatTheFileHolds)
                 ASSERT_EQ (inPlace.getSample (ch, i), apart.getSample (ch, i)) << ch << " " << i;
     }
     folder.deleteRecursively();
+}
+
+TEST (Loudness, PeaksReadExactlyAsTheTruePeakMeterFedEverything)
+{
+    // Loud bursts between quiet stretches, the loudest early or late, a NaN in one: the runs the
+    // meter passes over change neither peak by a bit.
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const int shape : {0, 1, 2})
+    {
+        SCOPED_TRACE (shape);
+        constexpr int frames = 200000;
+        juce::AudioBuffer<float> audio (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            const float level = (i / 9000) % 3 == 0 ? (shape == 1 ? 0.2f + 0.7f * (float) i / frames : 0.9f) : 0.02f;
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, level * noise (random));
+        }
+        if (shape == 2)
+            audio.setSample (1, 150001, std::numeric_limits<float>::quiet_NaN());
+        LoudnessMeter meter (2, 48000.0, LoudnessMeter::Reads::peaks);
+        TruePeakMeter reference (2, 48000.0);
+        for (int start = 0; start < frames; start += 65536)
+        {
+            const int n = std::min (65536, frames - start);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
+            meter.add (block, n);
+            reference.add (block, n);
+        }
+        const auto figures = meter.figures();
+        EXPECT_EQ (figures.truePeakDbtp, 20.0 * std::log10 ((double) reference.truePeak()));
+        EXPECT_EQ (figures.samplePeakDbfs, 20.0 * std::log10 ((double) reference.samplePeak()));
+    }
 }
 
 /** Stereo sine, both channels alike, fed to the meter in blocks as the renderer does. */
