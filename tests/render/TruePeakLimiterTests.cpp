@@ -304,7 +304,7 @@ TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
     {
         const TruePeakLimiter::Detector detector (rate);
         EXPECT_EQ ((int) detector.phases.size(), detector.factor - 1) << rate;
-        for (const int frames : {1, 5, 8, 13, 64, 71})
+        for (const int frames : {1, 5, 8, 13, 64, 71, 100})
         {
             SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (frames) + " frames");
             std::vector<float> window ((size_t) (frames + taps - 1));
@@ -331,6 +331,13 @@ TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
                 detector.peaks (window.data() + frames - 3, 3, tail.data());
                 for (int j = 0; j < 3; ++j)
                     EXPECT_EQ (tail[(size_t) j], read[(size_t) (frames - 3 + j)]);
+            }
+            // Every frame alone, as the narrowest code reads it, against the long call (sixteen at a time where there is AVX).
+            for (int j = 0; j < frames; ++j)
+            {
+                float alone = 0.0f;
+                detector.peaks (window.data() + j, 1, &alone);
+                EXPECT_EQ (alone, read[(size_t) j]) << "frame " << j;
             }
         }
     }
