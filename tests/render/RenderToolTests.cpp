@@ -1,8 +1,10 @@
 // The renderer's pieces that need no files: settings in units, the queues between its threads,
 // and the loudness meter on the EBU Tech 3341 signals that can be generated.
 
+#include "AudioFile.h"
 #include "BlockQueue.h"
 #include "Loudness.h"
+#include "MeterStage.h"
 #include "RenderOptions.h"
 #include "SettingUnits.h"
 #include "engine/EngineMath.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 #include <thread>
 
 namespace
@@ -149,6 +153,101 @@ TEST (BlockQueue, CancelWakesAWriterWaitingForRoomAndAReaderWaitingForItems)
     reader.join();
     EXPECT_FALSE (pushed);
     EXPECT_EQ (popped, std::nullopt);
+}
+
+TEST (SplitMeter, BothHalvesReadTheOneBlockGivenAndItGoesHomeAfterBoth)
+{
+    std::vector<float> loudnessRead, peaksRead;
+    SplitMeter meter (
+        1, 4,
+        [&] (const juce::AudioBuffer<float>& a, int n)
+        { loudnessRead.insert (loudnessRead.end(), a.getReadPointer (0), a.getReadPointer (0) + n); },
+        [&] (const juce::AudioBuffer<float>& a, int n)
+        { peaksRead.insert (peaksRead.end(), a.getReadPointer (0), a.getReadPointer (0) + n); });
+    BlockQueue<BlockPtr> home (1);
+    auto block = std::make_unique<Block>();
+    block->audio.setSize (1, 4);
+    for (int i = 0; i < 4; ++i)
+        block->audio.setSample (0, i, (float) i);
+    block->frames = 3;
+    const Block* given = block.get();
+    ASSERT_TRUE (meter.give (std::move (block), home));
+    meter.close();
+    meter.loudness.run();
+    home.close();
+    // One half has read it: the other still holds it.
+    EXPECT_EQ (home.pop(), std::nullopt);
+    meter.peaks.run();
+    const std::vector<float> expected{0.0f, 1.0f, 2.0f};
+    EXPECT_EQ (loudnessRead, expected);
+    EXPECT_EQ (peaksRead, expected);
+    const auto back = home.pop();
+    ASSERT_TRUE (back.has_value());
+    EXPECT_EQ (back->get(), given);
+}
+
+TEST (AudioWriter, WrittenInPlaceTheBlockHoldsWhatTheFileHolds)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("vantorel-in-place", "");
+    ASSERT_TRUE (folder.createDirectory());
+    juce::AudioBuffer<float> apart (2, 1000), inPlace (2, 1000), source (2, 1000);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < 1000; ++i)
+            source.setSample (ch, i, 0.4f * std::sin (0.01f * (float) (i + 300 * ch)));
+    for (const auto depth : {BitDepth::int16, BitDepth::int24, BitDepth::float32})
+    {
+        // The same name each time, so the dither is the same.
+        const auto file = folder.getChildFile ("out.wav");
+        {
+            AudioWriter writer (file, 2, 48000.0, OutputType::wav, depth, 1);
+            writer.write (source, 1000, &apart);
+            writer.finish();
+        }
+        inPlace.makeCopyOf (source);
+        {
+            AudioWriter writer (file, 2, 48000.0, OutputType::wav, depth, 1);
+            writer.write (inPlace, 1000, &inPlace);
+            writer.finish();
+        }
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 1000; ++i)
+                ASSERT_EQ (inPlace.getSample (ch, i), apart.getSample (ch, i)) << ch << " " << i;
+    }
+    folder.deleteRecursively();
+}
+
+TEST (Loudness, PeaksReadExactlyAsTheTruePeakMeterFedEverything)
+{
+    // Loud bursts between quiet stretches, the loudest early or late, a NaN in one: the runs the
+    // meter passes over change neither peak by a bit.
+    std::minstd_rand random (3);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (const int shape : {0, 1, 2})
+    {
+        SCOPED_TRACE (shape);
+        constexpr int frames = 200000;
+        juce::AudioBuffer<float> audio (2, frames);
+        for (int i = 0; i < frames; ++i)
+        {
+            const float level = (i / 9000) % 3 == 0 ? (shape == 1 ? 0.2f + 0.7f * (float) i / frames : 0.9f) : 0.02f;
+            for (int ch = 0; ch < 2; ++ch)
+                audio.setSample (ch, i, level * noise (random));
+        }
+        if (shape == 2)
+            audio.setSample (1, 150001, std::numeric_limits<float>::quiet_NaN());
+        LoudnessMeter meter (2, 48000.0, LoudnessMeter::Reads::peaks);
+        TruePeakMeter reference (2, 48000.0);
+        for (int start = 0; start < frames; start += 65536)
+        {
+            const int n = std::min (65536, frames - start);
+            juce::AudioBuffer<float> block (audio.getArrayOfWritePointers(), 2, start, n);
+            meter.add (block, n);
+            reference.add (block, n);
+        }
+        const auto figures = meter.figures();
+        EXPECT_EQ (figures.truePeakDbtp, 20.0 * std::log10 ((double) reference.truePeak()));
+        EXPECT_EQ (figures.samplePeakDbfs, 20.0 * std::log10 ((double) reference.samplePeak()));
+    }
 }
 
 /** Stereo sine, both channels alike, fed to the meter in blocks as the renderer does. */

@@ -247,6 +247,53 @@ TEST (FirstPassRecord, ReadsLoudnessAsLibebur128AndPoolsFilesAsOneProgramme)
     }
 }
 
+TEST (FirstPassRecord, BlocksOfWholeFoldsChangeNothingOfIt)
+{
+    // Noise under a tremolo, loud enough to be limited: fed in blocks of one fold or of several, the same record.
+    constexpr double rate = 48000.0;
+    constexpr int frames = 10 * 48000;
+    juce::AudioBuffer<float> audio (2, frames);
+    std::minstd_rand random (7);
+    std::uniform_real_distribution<float> noise (-1.0f, 1.0f);
+    for (int i = 0; i < frames; ++i)
+        for (int ch = 0; ch < 2; ++ch)
+            audio.setSample (ch, i, noise (random) * (float) (0.5 + 0.45 * std::sin (2.0 * halfTurn * 0.3 * i / rate)));
+    struct Read
+    {
+        std::vector<float> blocks, limitedBlocks, deeplyLimitedBlocks;
+        double truePeak, gain;
+    };
+    const auto readIn = [&] (int fold, int block)
+    {
+        FirstPassRecord record (2, rate, fold);
+        juce::AudioBuffer<float> part (2, block);
+        for (int start = 0; start < frames; start += block)
+        {
+            const int n = std::min (block, frames - start);
+            for (int ch = 0; ch < 2; ++ch)
+                part.copyFrom (ch, 0, audio, ch, start, n);
+            record.addLoudness (part, n);
+            record.addPeaks (part, n);
+        }
+        record.finish();
+        return Read{record.gatingBlocks(), record.gatingBlocksAfter (6.0, -1.0), record.gatingBlocksAfter (30.0, -1.0),
+                    record.truePeakDbtp(), record.gainFor (-6.0, -1.0).gainDb};
+    };
+    // 16016: a fold of 16 host blocks of 1001 frames, which 64-frame stretches do not divide.
+    for (const int fold : {16384, 16016, 40000})
+        for (const int folds : {2, 4, 7})
+        {
+            SCOPED_TRACE (testing::Message() << fold << " x " << folds);
+            const auto one = readIn (fold, fold), several = readIn (fold, folds * fold);
+            EXPECT_EQ (several.blocks, one.blocks);
+            EXPECT_EQ (several.limitedBlocks, one.limitedBlocks);
+            // So deep that the bounds read in the quiet parts are limited too.
+            EXPECT_EQ (several.deeplyLimitedBlocks, one.deeplyLimitedBlocks);
+            EXPECT_EQ (several.truePeak, one.truePeak);
+            EXPECT_EQ (several.gain, one.gain);
+        }
+}
+
 TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
 {
     // Its folded, vectored sums against each phase summed tap by tap, on noise with peaks of both signs.
@@ -257,7 +304,7 @@ TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
     {
         const TruePeakLimiter::Detector detector (rate);
         EXPECT_EQ ((int) detector.phases.size(), detector.factor - 1) << rate;
-        for (const int frames : {1, 5, 8, 13, 64, 71})
+        for (const int frames : {1, 5, 8, 13, 64, 71, 100})
         {
             SCOPED_TRACE (std::to_string (rate) + " Hz, " + std::to_string (frames) + " frames");
             std::vector<float> window ((size_t) (frames + taps - 1));
@@ -284,6 +331,13 @@ TEST (TruePeakLimiter, TheDetectorReadsWhatItsPhasesSumToAtEveryLengthAndRate)
                 detector.peaks (window.data() + frames - 3, 3, tail.data());
                 for (int j = 0; j < 3; ++j)
                     EXPECT_EQ (tail[(size_t) j], read[(size_t) (frames - 3 + j)]);
+            }
+            // Every frame alone, as the narrowest code reads it, against the long call (sixteen at a time where there is AVX).
+            for (int j = 0; j < frames; ++j)
+            {
+                float alone = 0.0f;
+                detector.peaks (window.data() + j, 1, &alone);
+                EXPECT_EQ (alone, read[(size_t) j]) << "frame " << j;
             }
         }
     }

@@ -388,26 +388,33 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
         const int shift = 32 - bits;
         const float toFloat = (float) (1.0 / scale);
         TpdfDither dither (ditherState);
-        for (int ch = 0; ch < channels; ++ch)
+        for (int from = 0; from < n;)
         {
-            const float* in = source.getReadPointer (ch);
-            float* out = asWritten != nullptr ? asWritten->getWritePointer (ch) : nullptr;
-            for (int i = 0; i < n; ++i)
+            const int to = from + std::min (n - from, runLeft);
+            runLeft = to - from == runLeft ? runFrames : runLeft - (to - from);
+            for (int ch = 0; ch < channels; ++ch)
             {
-                // Drawn for every sample, so the dither that follows does not depend on the audio.
-                const double noise = dither.next();
-                // Digital silence stays silent, as a lead-in or a gap is meant to be; NaN cannot come
-                // out of a comparison-based clamp, so it is caught here too.
-                const double x = std::isnan (in[i]) || in[i] == 0.0f ? 0.0 : (double) in[i] * scale + noise;
-                const double limited = std::clamp (x, -scale, scale - 1.0);
-                // Only what rounding would have taken past the rails counts as clipped.
-                clipped += (x >= scale - 0.5 || x < -scale - 0.5) ? 1 : 0;
-                const int value = (int) std::lrint (limited);
-                ints[(size_t) i * (size_t) channels + (size_t) ch] = value * (1 << shift);
-                if (out != nullptr)
-                    out[i] = (float) value * toFloat;
+                const float* in = source.getReadPointer (ch);
+                float* out = asWritten != nullptr ? asWritten->getWritePointer (ch) : nullptr;
+                for (int i = from; i < to; ++i)
+                {
+                    // Drawn for every sample, so the dither that follows does not depend on the audio.
+                    const double noise = dither.next();
+                    // Digital silence stays silent, as a lead-in or a gap is meant to be; NaN cannot come
+                    // out of a comparison-based clamp, so it is caught here too.
+                    const double x = std::isnan (in[i]) || in[i] == 0.0f ? 0.0 : (double) in[i] * scale + noise;
+                    const double limited = std::clamp (x, -scale, scale - 1.0);
+                    // Only what rounding would have taken past the rails counts as clipped.
+                    clipped += (x >= scale - 0.5 || x < -scale - 0.5) ? 1 : 0;
+                    const int value = (int) std::lrint (limited);
+                    ints[(size_t) i * (size_t) channels + (size_t) ch] = value * (1 << shift);
+                    if (out != nullptr)
+                        out[i] = (float) value * toFloat;
+                }
             }
+            from = to;
         }
+        runLeft = runFrames; // the next write starts a run of its own
         written = sf_writef_int (handle->file.get(), ints.data(), n);
     }
     else
@@ -418,7 +425,7 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
             const float* in = source.getReadPointer (ch);
             for (int i = 0; i < n; ++i)
                 floats[(size_t) i * (size_t) channels + (size_t) ch] = in[i];
-            if (asWritten != nullptr)
+            if (asWritten != nullptr && asWritten != &source)
                 asWritten->copyFrom (ch, 0, source, ch, 0, n);
         }
         written = sf_writef_float (handle->file.get(), floats.data(), n);
@@ -426,6 +433,12 @@ void AudioWriter::write (const juce::AudioBuffer<float>& source, int n, juce::Au
     if (written != n)
         throw AudioFileError (("cannot write " + name + ": " + oneLine (sf_strerror (handle->file.get()))).toStdString());
     framesWritten += n;
+}
+
+void AudioWriter::setDitherRuns (int frames, int firstRun)
+{
+    runFrames = std::max (1, frames);
+    runLeft = std::clamp (firstRun, 1, runFrames);
 }
 
 void AudioWriter::finish()

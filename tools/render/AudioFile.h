@@ -6,6 +6,7 @@
 #include "OutputFiles.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -118,8 +119,13 @@ public:
     ~AudioWriter();
 
     /** Writes `numFrames` frames; with `asWritten` (sized for them), also gives the samples as
-        the file holds them, after dither and clipping, for the meters. */
+        the file holds them, after dither and clipping, for the meters (`source` itself may take them). */
     void write (const juce::AudioBuffer<float>& source, int numFrames, juce::AudioBuffer<float>* asWritten = nullptr);
+
+    /** The dither is drawn a channel at a time over a run of frames: each write() starts a run,
+        and runs of more than `frames` frames (the file's first, `firstRun`) are cut, so that the
+        bytes do not depend on how long the writes are beyond that. Unset, a write is one run. */
+    void setDitherRuns (int frames, int firstRun);
 
     /** Samples clipped at full scale so far (integer outputs only). */
     juce::int64 getClippedSamples() const noexcept { return clipped; }
@@ -143,6 +149,7 @@ private:
     bool quantise;
     int bits;
     std::uint64_t ditherState;
+    int runFrames = std::numeric_limits<int>::max(), runLeft = std::numeric_limits<int>::max();
     std::vector<float> floats;
     std::vector<int> ints;
 };

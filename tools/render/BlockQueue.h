@@ -5,10 +5,18 @@
 #include <mutex>
 #include <optional>
 
+/** What a failing stage ends at once, whatever a queue carries. */
+class CancellableQueue
+{
+public:
+    virtual ~CancellableQueue() = default;
+    virtual void cancel() = 0;
+};
+
 /** A bounded first-in first-out queue between two threads of a render. close() ends it after what
     was pushed; cancel() ends it at once, for both sides, when any stage fails. */
 template <typename T>
-class BlockQueue
+class BlockQueue : public CancellableQueue
 {
 public:
     explicit BlockQueue (size_t capacityToUse) : capacity (capacityToUse) {}
@@ -45,7 +53,7 @@ public:
         changed.notify_all();
     }
 
-    void cancel()
+    void cancel() override
     {
         const std::lock_guard<std::mutex> lock (mutex);
         cancelled = true;

@@ -26,9 +26,10 @@ bool FirstPassRecord::Blocks::advance (int frames) noexcept
     return true;
 }
 
-FirstPassRecord::FirstPassRecord (int numChannels, double sampleRate)
-    : channels (numChannels), rate (sampleRate), stepFrames (stepFramesAt (sampleRate)), weighting (numChannels, sampleRate),
-      detector (sampleRate), windows ((size_t) numChannels, std::vector<float> ((size_t) TruePeakLimiter::taps - 1, 0.0f))
+FirstPassRecord::FirstPassRecord (int numChannels, double sampleRate, int foldFramesToUse)
+    : channels (numChannels), rate (sampleRate), stepFrames (stepFramesAt (sampleRate)), foldFrames (std::max (1, foldFramesToUse)),
+      toFold (foldFrames), toFoldPeaks (foldFrames), weighting (numChannels, sampleRate), detector (sampleRate),
+      windows ((size_t) numChannels, std::vector<float> ((size_t) TruePeakLimiter::taps - 1, 0.0f))
 {
     for (auto* blocks : {&loudnessBlocks, &peakBlocks})
     {
@@ -42,9 +43,11 @@ void FirstPassRecord::addLoudness (const juce::AudioBuffer<float>& audio, int fr
     const auto* const* in = audio.getArrayOfReadPointers();
     for (int i = 0; i < frames;)
     {
-        const int n = std::min (frames - i, loudnessBlocks.framesToEdge());
+        const int n = std::min ({frames - i, loudnessBlocks.framesToEdge(), toFold});
         energy += weighting.energyOf (in, i, n);
         i += n;
+        if ((toFold -= n) == 0)
+            toFold = foldFrames;
         if (loudnessBlocks.advance (n))
         {
             energies.push_back ((float) energy);
@@ -55,6 +58,19 @@ void FirstPassRecord::addLoudness (const juce::AudioBuffer<float>& audio, int fr
 
 void FirstPassRecord::addPeaks (const juce::AudioBuffer<float>& audio, int frames)
 {
+    // A fold at a time, each channel in turn, as blocks of one fold were read: the bounds below follow
+    // the loudest peak so far, so the order of the reads is part of the record.
+    for (int from = 0; from < frames;)
+    {
+        const int n = std::min (frames - from, toFoldPeaks);
+        addPeaksOf (audio, from, n);
+        from += n;
+        toFoldPeaks = toFoldPeaks == n ? foldFrames : toFoldPeaks - n;
+    }
+}
+
+void FirstPassRecord::addPeaksOf (const juce::AudioBuffer<float>& audio, int offset, int frames)
+{
     constexpr int taps = TruePeakLimiter::taps;
     framePeaks.assign ((size_t) frames, 0.0f);
     channelPeaks.resize ((size_t) frames);
@@ -62,7 +78,8 @@ void FirstPassRecord::addPeaks (const juce::AudioBuffer<float>& audio, int frame
     {
         auto& window = windows[(size_t) ch];
         window.resize ((size_t) (taps - 1 + frames));
-        std::copy (audio.getReadPointer (ch), audio.getReadPointer (ch) + frames, window.begin() + (taps - 1));
+        const float* in = audio.getReadPointer (ch, offset);
+        std::copy (in, in + frames, window.begin() + (taps - 1));
         for (int start = 0; start < frames; start += stretch)
         {
             const int n = std::min (stretch, frames - start);
@@ -104,6 +121,7 @@ void FirstPassRecord::finish()
 {
     juce::AudioBuffer<float> silence (channels, TruePeakLimiter::taps / 2);
     silence.clear();
+    toFoldPeaks = foldFrames; // the silence after the file is a block of its own, as it always was
     addPeaks (silence, TruePeakLimiter::taps / 2);
 }
 

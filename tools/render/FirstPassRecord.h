@@ -16,7 +16,12 @@
 class FirstPassRecord
 {
 public:
-    FirstPassRecord (int numChannels, double sampleRate);
+    /** The K-weighted sums are folded, and the peaks' stretches cut, every `foldFrames` frames of
+        the stream as well as at each millisecond, so the record never depends on the lengths of the
+        blocks it is fed in. */
+    FirstPassRecord (int numChannels, double sampleRate, int foldFrames = defaultFoldFrames);
+
+    static constexpr int defaultFoldFrames = 16384;
 
     void addLoudness (const juce::AudioBuffer<float>& audio, int frames);
     void addPeaks (const juce::AudioBuffer<float>& audio, int frames);
@@ -75,11 +80,13 @@ private:
 
     std::vector<double> stepEnergies (double gainDb, double ceilingDbtp, bool limited) const;
     std::vector<float> blocksOf (const std::vector<double>& steps) const;
+    void addPeaksOf (const juce::AudioBuffer<float>& audio, int offset, int frames);
     void addPeakFrames (int frames);
 
     int channels;
     double rate;
     int stepFrames;
+    int foldFrames, toFold, toFoldPeaks;
     KWeighting weighting;
     Blocks loudnessBlocks, peakBlocks;
     double energy = 0.0;

@@ -22,6 +22,8 @@ public:
     int flush (juce::AudioBuffer<float>& audio);
 
     bool limits() const noexcept { return limiter.has_value(); }
+    /** Frames the output lags the input: the limiter's look-ahead, or none. */
+    int latency() const noexcept { return limiter ? limiter->latency() : 0; }
     double largestReductionDb() const noexcept { return limiter ? limiter->largestReductionDb() : 0.0; }
     juce::int64 framesLimited() const noexcept { return limiter ? limiter->framesLimited() : 0; }
 

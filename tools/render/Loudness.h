@@ -40,10 +40,13 @@ public:
     static double programmeLufs (const std::vector<const LoudnessMeter*>& meters);
 
 private:
+    void addPeaks (const juce::AudioBuffer<float>& audio, int numFrames);
+
     struct State;
     std::unique_ptr<State> state;
     TruePeakMeter peaks;
     int channels;
     Reads reads;
+    float peakReach; ///< no in-between point exceeds this times the largest sample it reads
     std::vector<float> interleaved;
 };

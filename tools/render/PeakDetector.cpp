@@ -67,10 +67,80 @@ void kernel (const TruePeakLimiter::Detector& d, const float* w, float* out) noe
     store (out + lanes, p1);
 }
 
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__AVX__)
+// Where the processor has AVX, sixteen frames a turn in vectors of eight: lane by lane the same
+// operations in the same order (AVX brings no fused multiply-add), so the same readings to the bit.
+#define VANTOREL_DETECTOR_WIDE 1
+#define VANTOREL_WIDE __attribute__ ((target ("avx")))
+using WideFloats = float __attribute__ ((vector_size (32)));
+using WideBits = std::int32_t __attribute__ ((vector_size (32)));
+constexpr int wideLanes = 8, wideStep = 2 * wideLanes;
+
+VANTOREL_WIDE inline WideFloats wideLoad (const float* p) noexcept
+{
+    WideFloats v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+VANTOREL_WIDE inline WideFloats wideMagnitude (WideFloats v) noexcept { return (WideFloats) ((WideBits) v & 0x7fffffff); }
+
+VANTOREL_WIDE inline WideFloats wideLarger (WideFloats a, WideFloats b) noexcept
+{
+    const WideBits a_bigger = a > b;
+    return (WideFloats) (((WideBits) a & a_bigger) | ((WideBits) b & ~a_bigger));
+}
+
+/** kernel() over sixteen frames; returns how many frames it read, a whole number of turns. */
+template <int factor>
+VANTOREL_WIDE int wideRun (const TruePeakLimiter::Detector& d, const float* w, int frames, float* out) noexcept
+{
+    int j = 0;
+    for (; j + wideStep <= frames; j += wideStep)
+    {
+        const float* x = w + j;
+        WideFloats m0{}, m1{}, e0{}, e1{}, o0{}, o1{};
+        if constexpr (factor > 1)
+            for (int k = 0; k < half; ++k)
+            {
+                const WideFloats a0 = wideLoad (x + k), a1 = wideLoad (x + k + wideLanes);
+                const WideFloats b0 = wideLoad (x + taps - 1 - k), b1 = wideLoad (x + taps - 1 - k + wideLanes);
+                const WideFloats s0 = a0 + b0, s1 = a1 + b1;
+                m0 += d.middle[(size_t) k] * s0;
+                m1 += d.middle[(size_t) k] * s1;
+                if constexpr (factor == 4)
+                {
+                    const WideFloats d0 = a0 - b0, d1 = a1 - b1;
+                    e0 += d.even[(size_t) k] * s0;
+                    e1 += d.even[(size_t) k] * s1;
+                    o0 += d.odd[(size_t) k] * d0;
+                    o1 += d.odd[(size_t) k] * d1;
+                }
+            }
+        WideFloats p0 = wideLarger (wideMagnitude (wideLoad (x + half - 1)), wideMagnitude (m0));
+        WideFloats p1 = wideLarger (wideMagnitude (wideLoad (x + half - 1 + wideLanes)), wideMagnitude (m1));
+        if constexpr (factor == 4)
+        {
+            p0 = wideLarger (p0, wideMagnitude (e0) + wideMagnitude (o0));
+            p1 = wideLarger (p1, wideMagnitude (e1) + wideMagnitude (o1));
+        }
+        std::memcpy (out + j, &p0, sizeof p0);
+        std::memcpy (out + j + wideLanes, &p1, sizeof p1);
+    }
+    return j;
+}
+
+const bool hasAvx = __builtin_cpu_supports ("avx");
+#endif
+
 template <int factor>
 void run (const TruePeakLimiter::Detector& d, const float* window, int frames, float* out) noexcept
 {
     int j = 0;
+#ifdef VANTOREL_DETECTOR_WIDE
+    if (hasAvx)
+        j = wideRun<factor> (d, window, frames, out);
+#endif
     for (; j + step <= frames; j += step)
         kernel<factor> (d, window + j, out + j);
     if (j == frames)

@@ -15,6 +15,9 @@ namespace
 {
 /** Frames read, processed and written as one unit; a few of them in flight bound a job's memory. */
 constexpr int streamTargetFrames = 16384;
+/** A loudness target's passes, with more stages to hand each block along, take blocks this many
+    times longer: a quarter of the hand-offs and wake-ups. */
+constexpr int targetBlockFactor = 4;
 constexpr size_t blocksInFlight = 8;
 constexpr size_t queueDepth = 3;
 
@@ -44,18 +47,24 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         throw UsageError ("the processor refused the channel layout");
 
     const BitDepth depth = job.depthFromInput ? depthKept (job.type, source.depth) : job.depth;
+    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
+    const int plainFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
     std::optional<AudioWriter> writer;
+    GainAndLimit gainAndLimit (channels, source.rate, pass.gain, pass.limitTo);
     if (pass.writes)
         writer.emplace (job.output, channels, source.rate, job.type, depth, ditherSeedFor (job.output),
                         options.quality.value_or (defaultQuality), source.tags, options.mp3Bitrate);
+    // The dither drawn in the runs a plain render's blocks make, the first shortened by the limiter's
+    // look-ahead as that block was, so that the bytes are the same whatever the blocks.
+    if (writer)
+        writer->setDitherRuns (plainFrames, plainFrames - gainAndLimit.latency() % plainFrames);
     // A first pass records the output only; a writing pass meters both sides when figures are wanted,
     // and the output whenever the limiter runs, since its figures can then only be read.
     const bool measured = pass.writes && measuresLoudness (options);
     const bool outputMeasured = measured || (pass.writes && pass.limitTo.has_value());
-    GainAndLimit gainAndLimit (channels, source.rate, pass.gain, pass.limitTo);
 
-    // A whole number of host blocks per stream block, so the processor sees full blocks as from a host.
-    const int streamFrames = std::max (1, streamTargetFrames / options.blockSize) * options.blockSize;
+    const bool toTarget = !pass.writes || pass.limitTo.has_value() || pass.gain != 1.0;
+    const int streamFrames = toTarget ? targetBlockFactor * plainFrames : plainFrames;
     BlockQueue<BlockPtr> spare (blocksInFlight), toProcess (queueDepth), toWrite (queueDepth);
     for (size_t i = 0; i < blocksInFlight; ++i)
     {
@@ -63,14 +72,16 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         block->audio.setSize (channels, streamFrames);
         spare.push (std::move (block));
     }
-    // The input meter reads the blocks as read; the output meter as the file holds them, after dither and clipping.
+    // The input meter reads copies of the blocks as read; the output meter the blocks themselves, as
+    // the file holds them after dither and clipping, and sends them back to `spare` once read.
     std::optional<SplitMeter> inputMeter, outputMeter;
     MeterPair inputMeters, outputMeters;
     std::shared_ptr<FirstPassRecord> record;
-    std::vector<BlockQueue<BlockPtr>*> queues{&spare, &toProcess, &toWrite};
+    std::vector<CancellableQueue*> queues{&spare, &toProcess, &toWrite};
     if (!pass.writes)
     {
-        record = std::make_shared<FirstPassRecord> (channels, source.rate);
+        // Its sums folded where a plain render's blocks end, as they were when a first pass streamed those.
+        record = std::make_shared<FirstPassRecord> (channels, source.rate, plainFrames);
         outputMeter.emplace (
             channels, streamFrames, [record] (const juce::AudioBuffer<float>& a, int n) { record->addLoudness (a, n); },
             [record] (const juce::AudioBuffer<float>& a, int n) { record->addPeaks (a, n); });
@@ -87,7 +98,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
     if (measured)
     {
         auto feeds = feedsOf (channels, source.rate, inputMeters);
-        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second));
+        inputMeter.emplace (channels, streamFrames, std::move (feeds.first), std::move (feeds.second), meterBlocks);
         for (auto* queue : inputMeter->queues())
             queues.push_back (queue);
     }
@@ -121,7 +132,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                             for (int ch = 0; ch < channels; ++ch)
                                 (*copy)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, frames);
                             (*copy)->frames = frames;
-                            if (!inputMeter->give (std::move (*copy), channels))
+                            if (!inputMeter->give (std::move (*copy)))
                                 return;
                         }
                         if (!toProcess.push (std::move (*block)))
@@ -131,33 +142,30 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                     if (inputMeter)
                         inputMeter->close();
                 });
-            stages.start (
-                [&]
-                {
-                    while (auto block = toWrite.pop())
+            // A first pass writes nothing: the processor hands its blocks to the record's meter itself.
+            if (writer)
+                stages.start (
+                    [&]
                     {
-                        stopIfInterrupted();
-                        if (outputMeter)
+                        while (auto block = toWrite.pop())
                         {
-                            auto asWritten = outputMeter->take();
-                            if (!asWritten)
-                                return;
-                            if (writer)
-                                writer->write ((*block)->audio, (*block)->frames, &(*asWritten)->audio);
+                            stopIfInterrupted();
+                            if (outputMeter)
+                            {
+                                // Written over in place with what the file holds, which the meter then reads.
+                                writer->write ((*block)->audio, (*block)->frames, &(*block)->audio);
+                                if (!outputMeter->give (std::move (*block), spare))
+                                    return;
+                            }
                             else
-                                for (int ch = 0; ch < channels; ++ch)
-                                    (*asWritten)->audio.copyFrom (ch, 0, (*block)->audio, ch, 0, (*block)->frames);
-                            (*asWritten)->frames = (*block)->frames;
-                            if (!outputMeter->give (std::move (*asWritten), channels))
-                                return;
+                            {
+                                writer->write ((*block)->audio, (*block)->frames);
+                                spare.push (std::move (*block));
+                            }
                         }
-                        else
-                            writer->write ((*block)->audio, (*block)->frames);
-                        spare.push (std::move (*block));
-                    }
-                    if (outputMeter)
-                        outputMeter->close();
-                });
+                        if (outputMeter)
+                            outputMeter->close();
+                    });
         }
         catch (const std::system_error& e)
         {
@@ -168,6 +176,8 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
         try
         {
             ProcessStage process (processor, source.rate, options.blockSize);
+            const auto forward = [&] (BlockPtr block)
+            { return writer ? toWrite.push (std::move (block)) : outputMeter->give (std::move (block), spare); };
             while (auto block = toProcess.pop())
             {
                 stopIfInterrupted();
@@ -180,7 +190,7 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                 (*block)->frames = gainAndLimit.process ((*block)->audio, frames);
                 if ((*block)->frames == 0)
                     spare.push (std::move (*block));
-                else if (!toWrite.push (std::move (*block)))
+                else if (!forward (std::move (*block)))
                     break;
             }
             // The frames the limiter's look-ahead still holds, so the output is as long as the input.
@@ -188,9 +198,11 @@ RenderResult renderPass (const RenderJob& job, int index, VantorelAudioProcessor
                 if (auto tail = spare.pop())
                 {
                     (*tail)->frames = gainAndLimit.flush ((*tail)->audio);
-                    toWrite.push (std::move (*tail));
+                    forward (std::move (*tail));
                 }
             toWrite.close();
+            if (!writer)
+                outputMeter->close();
         }
         catch (...)
         {

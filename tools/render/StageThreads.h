@@ -23,7 +23,7 @@ using BlockPtr = std::unique_ptr<Block>;
 class Stages
 {
 public:
-    explicit Stages (std::vector<BlockQueue<BlockPtr>*> queuesToCancel) : queues (std::move (queuesToCancel)) {}
+    explicit Stages (std::vector<CancellableQueue*> queuesToCancel) : queues (std::move (queuesToCancel)) {}
 
     ~Stages()
     {
@@ -83,7 +83,7 @@ private:
                 thread.join();
     }
 
-    std::vector<BlockQueue<BlockPtr>*> queues;
+    std::vector<CancellableQueue*> queues;
     std::vector<std::thread> threads;
     std::mutex failureLock;
     std::exception_ptr failure;
