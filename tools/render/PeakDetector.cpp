@@ -130,7 +130,8 @@ VANTOREL_WIDE int wideRun (const TruePeakLimiter::Detector& d, const float* w, i
     return j;
 }
 
-const bool hasAvx = __builtin_cpu_supports ("avx");
+// Read during static initialisation, which may come before the compiler's own feature probe ran.
+const bool hasAvx = (__builtin_cpu_init(), __builtin_cpu_supports ("avx"));
 #endif
 
 template <int factor>
