@@ -1,6 +1,7 @@
 #include "TruePeakLimiter.h"
 
 #include "KaiserWindow.h"
+#include "VectorMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,29 +10,14 @@
 
 namespace
 {
-// GCC and Clang vector types: SSE2 on x86-64, NEON on arm64, and plain code elsewhere.
-using Floats = float __attribute__ ((vector_size (16)));
-using Bits = std::int32_t __attribute__ ((vector_size (16)));
-constexpr int lanes = 4;
+using vectormath::Floats;
+using vectormath::lanes;
+using vectormath::larger;
+using vectormath::load;
+using vectormath::magnitude;
+using vectormath::store;
 constexpr int step = 2 * lanes; ///< frames each turn of the kernel reads
 constexpr int taps = TruePeakLimiter::taps, half = TruePeakLimiter::Detector::half;
-
-inline Floats load (const float* p) noexcept
-{
-    Floats v;
-    std::memcpy (&v, p, sizeof v);
-    return v;
-}
-
-inline void store (float* p, Floats v) noexcept { std::memcpy (p, &v, sizeof v); }
-
-inline Floats magnitude (Floats v) noexcept { return (Floats) ((Bits) v & 0x7fffffff); }
-
-inline Floats larger (Floats a, Floats b) noexcept
-{
-    const Bits a_bigger = a > b;
-    return (Floats) (((Bits) a & a_bigger) | ((Bits) b & ~a_bigger));
-}
 
 /** Eight outputs from window[0 .. step + taps - 2]: out[j] = max (|w[j + half - 1]|, every phase's |sum|). */
 template <int factor>

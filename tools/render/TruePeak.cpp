@@ -1,6 +1,7 @@
 #include "TruePeak.h"
 
 #include "KaiserWindow.h"
+#include "engine/SeparateRounding.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,23 +14,10 @@
 #define VANTOREL_TRUE_PEAK_NEON 1
 #endif
 
-// Every tap's product and sum are rounded apiece, as on x86, where nothing fuses them: a compiler
-// allowed to contract them on ARM would fuse some and not others (the vector loop, not the scalar
-// one it vectorises itself), and the reading would change with the block's length. Nothing to
-// do where the target has no fused multiply-add (x86-64's baseline).
-#if !(defined(__FP_FAST_FMA) || defined(__ARM_FEATURE_FMA) || defined(__aarch64__))
-#define VANTOREL_SEPARATE_ROUNDING
-#define VANTOREL_SEPARATE_ROUNDING_HERE
-#elif defined(__clang__)
-#define VANTOREL_SEPARATE_ROUNDING
-#define VANTOREL_SEPARATE_ROUNDING_HERE _Pragma ("clang fp contract(off)")
-#elif defined(__GNUC__)
-#define VANTOREL_SEPARATE_ROUNDING __attribute__ ((optimize ("fp-contract=off")))
-#define VANTOREL_SEPARATE_ROUNDING_HERE
-#else
-#define VANTOREL_SEPARATE_ROUNDING
-#define VANTOREL_SEPARATE_ROUNDING_HERE
-#endif
+// Every tap's product and sum are rounded apiece (VANTOREL_SEPARATE_ROUNDING), as on x86, where
+// nothing fuses them: a compiler allowed to contract them on ARM would fuse some and not others
+// (the vector loop, not the scalar one it vectorises itself), and the reading would change with
+// the block's length.
 
 TruePeakMeter::TruePeakMeter (int numChannels, double sampleRate)
     : factor (sampleRate < 96000.0    ? 4
