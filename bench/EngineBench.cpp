@@ -3,6 +3,8 @@
 
 #include "engine/CompressorEngine.h"
 #include "engine/ReferenceEngine.h" // the literal reference, from the test tree
+
+#include "CountedKnobs.h"
 #include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
@@ -88,27 +90,6 @@ private:
 #if VANTOREL_HAS_AVX2_PATH
     const std::pair<bool, bool> saved{vantorel::fastmath::avx2::available, vantorel::fastmath::avx512::available};
 #endif
-};
-
-/** Knobs that stand still, polled as the processor polls its parameters: a change count read at
-    every frame, the values read again only when it moved. */
-struct CountedKnobs
-{
-    static constexpr bool pollsByChangeCount = true;
-
-    const vantorel::KnobValues& values;
-    const std::atomic<std::uint32_t>& changes;
-    std::uint32_t seen = std::numeric_limits<std::uint32_t>::max();
-
-    bool poll (vantorel::KnobValues& knobs) noexcept
-    {
-        const auto count = changes.load (std::memory_order_acquire);
-        if (count == seen)
-            return false;
-        seen = count;
-        knobs = values;
-        return true;
-    }
 };
 
 /** The bare per-sample engine: the literal reference or the production kernel, on its widest

@@ -7,6 +7,8 @@
 #include "engine/CompressorEngine.h"
 #include "engine/ReferenceEngine.h" // the literal reference, from the test tree
 
+#include "../CountedKnobs.h"
+
 #include <atomic>
 #include <cstdint>
 #include <cstdio>
@@ -31,24 +33,6 @@ std::vector<double> testSignal (int frames, bool silent, unsigned seed)
     return v;
 }
 
-struct CountedKnobs
-{
-    static constexpr bool pollsByChangeCount = true;
-
-    const vantorel::KnobValues& values;
-    const std::atomic<std::uint32_t>& changes;
-    std::uint32_t seen = std::numeric_limits<std::uint32_t>::max();
-
-    bool poll (vantorel::KnobValues& knobs) noexcept
-    {
-        const auto count = changes.load (std::memory_order_acquire);
-        if (count == seen)
-            return false;
-        seen = count;
-        knobs = values;
-        return true;
-    }
-};
 } // namespace
 
 int main (int argc, char** argv)
